@@ -1886,6 +1886,24 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
     std::map<std::string, std::string> full_names;  // "Mary Dunn" -> "Mary"
     std::vector<std::string> out;
     static const std::string NAME = "([A-Z][a-z]+)";
+    // A sentence that opens with its subject and a copula ("Tom's deckhand is", "The collie was").
+    static const std::string SUBJECT_IS =
+        "^(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Ii]ts|[Oo]ur|(?:[Tt]he )?[A-Za-z]+'s) (?:[a-z-]+ )?([a-z]+) "
+        "(?:is|was) ";
+    // (The patterns that name no name found before are made once.)
+    static const kv::re::Pattern named_as(SUBJECT_IS +
+                                          "(?:an?|the) (?:[a-z-]+,? )*?([a-z]+)(?: of [a-z]+)? "
+                                          "(?:called|named) " +
+                                          NAME + "\\b");
+    static const kv::re::Pattern is_set_off(
+        SUBJECT_IS + "(?:an?|the|his|her|their) (?:[a-z-]+ )?([a-z]+)(, " + NAME + ")(?:,|[.!?]$)");
+    static const kv::re::Pattern is_called(
+        "^(?:[Tt]he|[Hh]is|[Hh]er|[Ii]ts|[Tt]heir|[Oo]ur) (?:[a-z-]+ )?([a-z]+) "
+        "(?:is|was) (?:called|named) " +
+        NAME + "\\b");
+    static const kv::re::Pattern two_words("\\b([a-z]+)(, " + NAME + " ([A-Z][a-z]+)),");
+    static const kv::re::Pattern names_are("^(?:His|Her|Its|Their) names? (?:is|are|was|were) " + NAME +
+                                           "(?: and " + NAME + ")?\\b");
     static const std::string BEFORE =
         "\\b(?:[Tt]he|[Aa]n?|[Hh]is|[Hh]er|[Tt]heir|[Oo]ur|[Mm]y|[Ii]ts|old|young|little|[a-z]+'s) ";
     const auto the = [](const std::string& w) {
@@ -1925,12 +1943,7 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
                 bound[name] = {lower_ascii(m->group(1)), true};
             if (by_pronoun) (*by_pronoun)[name] = at;
             said = kv::re::sub(" (?:called|named) " + name + "\\b", "", said, 1);
-        } else if (auto n = kv::re::search(
-                       "^(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Ii]ts|[Oo]ur|(?:[Tt]he )?[A-Za-z]+'s) "
-                       "(?:[a-z-]+ )?([a-z]+) (?:is|was) (?:an?|the) (?:[a-z-]+,? )*?([a-z]+)"
-                       "(?: of [a-z]+)? (?:called|named) " +
-                           NAME + "\\b",
-                       said);
+        } else if (auto n = named_as.search(said);
                    n && nameable(n->group(1)) && nameable(n->group(2)) &&
                    look_up(n->group(1)).creature == look_up(n->group(2)).creature) {
             // "Her mate is a quiet man called Idris": the name is the subject's, not the plain man's.
@@ -1940,11 +1953,7 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
         }
         // "Tom's deckhand is his niece, Kate,": the name is the subject's, which the sentence says the other
         // is.
-        if (auto n = kv::re::search(
-                "^(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Ii]ts|[Oo]ur|(?:[Tt]he )?[A-Za-z]+'s) "
-                "(?:[a-z-]+ )?([a-z]+) (?:is|was) (?:an?|the|his|her|their) (?:[a-z-]+ )?([a-z]+)(, " +
-                    NAME + ")(?:,|[.!?]$)",
-                said);
+        if (auto n = is_set_off.search(said);
             n && !bound.count(n->group(4)) && nameable(n->group(1)) && nameable(n->group(2)) &&
             look_up(n->group(1)).creature == look_up(n->group(2)).creature) {
             bound[n->group(4)] = {the(n->group(1)), false};
@@ -1953,19 +1962,13 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
                    said.substr(static_cast<std::size_t>(n->end(3)));
         }
         // "The collie is called Moss": the subject's name.
-        if (auto n = kv::re::search(
-                "^(?:[Tt]he|[Hh]is|[Hh]er|[Ii]ts|[Tt]heir|[Oo]ur) (?:[a-z-]+ )?([a-z]+) (?:is|was) "
-                "(?:called|named) " +
-                    NAME + "\\b",
-                said);
-            n && !bound.count(n->group(2)) && nameable(n->group(1))) {
+        if (auto n = is_called.search(said); n && !bound.count(n->group(2)) && nameable(n->group(1))) {
             bound[n->group(2)] = {the(n->group(1)), false};
             as_person(n->group(1));
         }
         // "The head gardener, Mary Dunn,": a name of two words set off after its thing, said after as either
         // the whole name or its first word.
-        if (auto n = kv::re::search("\\b([a-z]+)(, " + NAME + " ([A-Z][a-z]+)),", said);
-            n && !bound.count(n->group(3)) && nameable(n->group(1))) {
+        if (auto n = two_words.search(said); n && !bound.count(n->group(3)) && nameable(n->group(1))) {
             bound[n->group(3)] = {the(n->group(1)), false};
             full_names[n->group(3) + " " + n->group(4)] = n->group(3);
             as_person(n->group(1));
@@ -1974,10 +1977,7 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
             said = said.substr(0, static_cast<std::size_t>(n->start(2))) + (beside ? "," : "") + after;
         }
         // "Their names are Duke and Darling": names given to what the possessive means, a name each.
-        if (auto n = kv::re::search(
-                "^(?:His|Her|Its|Their) names? (?:is|are|was|were) " + NAME + "(?: and " + NAME + ")?\\b",
-                said);
-            n && !bound.count(n->group(1))) {
+        if (auto n = names_are.search(said); n && !bound.count(n->group(1))) {
             for (int g = 1; g <= 2; ++g) {
                 if (!n->participated(g)) continue;
                 const std::string name = n->group(g);
@@ -2759,12 +2759,14 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
     // means that part where the sentence or the two before it speak of such a whole and of no creature to
     // have the body ("the clock tower ... the hands have stood still").
     std::vector<std::map<std::string, std::string>> senses(texts.size());
+    // Each sentence's words in lower case, which both steps that choose a sense read.
+    std::vector<std::vector<std::string>> words(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        words[i] = kv::re::findall("[a-z]+", lower_ascii(texts[i]));
     {
-        std::vector<std::vector<std::string>> words(texts.size());
         std::vector<std::set<std::string>> said_of(texts.size());
         std::vector<bool> creature_in(texts.size(), false);
         for (std::size_t i = 0; i < texts.size(); ++i) {
-            words[i] = kv::re::findall("[a-z]+", lower_ascii(texts[i]));
             if (is_title(texts[i])) continue;
             for (const std::string& w : words[i]) {
                 const Entry& e = look_up(w);
@@ -2812,12 +2814,9 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
     // film can show it. The sentence's own words count twice those of the sentences either side.
     {
         std::vector<std::set<std::string>> stems(texts.size());
-        std::vector<std::vector<std::string>> words(texts.size());
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            words[i] = kv::re::findall("[a-z]+", lower_ascii(texts[i]));
+        for (std::size_t i = 0; i < texts.size(); ++i)
             for (const std::string& w : words[i])
                 if (std::string st = stem_of(w); !st.empty()) stems[i].insert(std::move(st));
-        }
         for (std::size_t i = 0; i < texts.size(); ++i) {
             if (is_title(texts[i])) continue;
             for (const std::string& w : words[i]) {

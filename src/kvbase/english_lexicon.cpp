@@ -502,7 +502,7 @@ std::string stem_of(std::string_view word) {
         "also",  "used",   "use",  "usually", "often", "especially", "something", "someone", "person",
         "thing", "things", "part", "kind",    "form",  "make",       "made",      "having",  "small",
         "large", "can",    "may",  "will",    "would", "could",      "out",       "about",   "like",
-        "way",   "time",   "act",  "state",   "being"};
+        "way",   "time",   "act",  "state"};
     std::string w = lower_ascii(word);
     if (w.size() < 3 || common.count(w)) return "";
     const auto cut = [&](std::string_view end, std::size_t keep) {
