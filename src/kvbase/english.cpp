@@ -243,6 +243,8 @@ Parse parse(const std::string& text) {
         for (int j = 0; j < static_cast<int>(linkage_get_num_words(lk)); ++j) {
             Word w = split_word(linkage_get_word(lk, static_cast<std::size_t>(j)));
             if ((w.low == "and" || w.low == "or") && w.tag.rfind("j-n", 0) == 0) list_ends = true;
+            // A narration's "'s" after a noun is its owner's, rarely "is" ("Sally's welding machine stands").
+            if (w.low == "'s" && w.tag == "v") ++odd;
         }
         auto acted_on = [&](std::size_t w) {
             for (int j = 0; j < links; ++j) {
@@ -947,8 +949,12 @@ Parse read_parse(const std::string& text) {
                 break;
             }
         const Word& opens = p.words[1];
-        bool plain = comma > 0 && !possessive_number(opens.low) && !is_definite(opens.low) &&
-                     (is_place_preposition(opens.low) || adjective(opens.low) || opens.tag == "r");
+        // ("A little way off, a heron stands": a distance said first, its last word the place.)
+        const bool distance = comma > 2 && (opens.low == "a" || opens.low == "an") &&
+                              (is_place_preposition(p.words[comma - 1].low) || p.words[comma - 1].tag == "e");
+        bool plain =
+            comma > 0 && !possessive_number(opens.low) && !is_definite(opens.low) &&
+            (is_place_preposition(opens.low) || adjective(opens.low) || opens.tag == "r" || distance);
         // A place word read as a verb ("Round the corner," as a command) is the misreading itself.
         // (So is one after the opening word: "Further off," as a command to be off.)
         bool opens_as_verb = false;
@@ -1493,7 +1499,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             before > 1 && p.words[static_cast<std::size_t>(before)].low == "," &&
             (p.words[static_cast<std::size_t>(verb)].tag == "v-g" ||
              // (A past form only beside a verb said in the present: "before the motor came, a mule turned".)
-             (p.words[static_cast<std::size_t>(verb)].tag == "v-d" &&
+             // (Also a past form the grammar reads as one that says words: "a soft note repeated again".)
+             ((p.words[static_cast<std::size_t>(verb)].tag == "v-d" ||
+               p.words[static_cast<std::size_t>(verb)].tag == "q-d") &&
               std::any_of(pairs.begin(), pairs.end(),
                           [&](const auto& other) {
                               const std::string& t = p.words[static_cast<std::size_t>(other.second)].tag;
@@ -1873,6 +1881,19 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
         if (!e.known) return w.size() > 3 && letters(w) && !verb_word(w) && !adjective(w);
         return e.creature || e.filmable || some_sense_a_person(w);
     };
+    // A word is a name where the lexicon has it as none, or only as one, or where the script writes it with a
+    // capital inside a sentence ("Martin", "Rob", "Nils"), unless it is a time or a place ("December").
+    std::set<std::string> capitalised;
+    for (const std::string& s : sentences) {
+        if (is_title(s)) continue;
+        const auto words = kv::re::Pattern("(?<=[a-z,;] )([A-Z][a-z]+)\\b").finditer(s);
+        for (const auto& m : words) capitalised.insert(m.group(1));
+    }
+    const auto a_name = [&](const std::string& w) {
+        const std::string low = lower_ascii(w);
+        if (!known_noun(low) || look_up(low).proper) return true;
+        return capitalised.count(w) > 0 && !is_a(low, "time period") && !is_a(low, "location");
+    };
     // A thing given a name that only another sense makes a person is that person wherever it is said.
     const auto as_person = [&](const std::string& w) {
         const Entry& e = look_up(w);
@@ -1909,6 +1930,11 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
     const auto the = [](const std::string& w) {
         const Entry& e = look_up(w);
         return "the " + (e.known ? e.base : lower_ascii(w));
+    };
+    // The text ends with a word that opens a place ("At the foot of the hill, ...": "At ").
+    const auto after_place_word = [](const std::string& text) {
+        const auto m = kv::re::search("([A-Za-z]+) $", text);
+        return m && opens_a_place(lower_ascii(m->group(1)));
     };
     for (std::size_t at = 0; at < sentences.size(); ++at) {
         std::string said = sentences[at];
@@ -1992,8 +2018,9 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
         // Megan, ...").
         // ("a girl of seventeen named Hana": the girl's.)
         // ("two acrobats called Marco and Lena": a name each.)
+        // ("a narrowboat called the Dorothy May": a name of two words, said after by its first.)
         while (auto c = kv::re::search("\\b([a-z]+|[A-Z][a-z]+)(?: of [a-z]+)? (?:called|named) (?:the "
-                                       ")?([A-Z][a-z]+(?:[A-Z][a-z]+)?)(?: and " +
+                                       ")?([A-Z][a-z]+(?:[A-Z][a-z]+)?)((?: [A-Z][a-z]+)?)(?: and " +
                                            NAME + ")?\\b",
                                        said)) {
             // ("a huge ginger Tamworth called Duchess": a breed said with a capital.)
@@ -2009,7 +2036,10 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
                         "(?:[a-z]+'s )?(?:[a-z]+ )??)([a-z]+)(?: of the [a-z]+)?(?: [a-z]+s)?, "
                         "(?:an?|the) (?:[a-z-]+,? )*$",
                     before);
-                r && (known_noun(r->group(1)) || nameable(r->group(1))) &&
+                // (Not the object of a place said first: "At the foot of the hill, a long green narrowboat
+                // called ...".)
+                r && !after_place_word(before.substr(0, static_cast<std::size_t>(r->start(0)))) &&
+                (known_noun(r->group(1)) || nameable(r->group(1))) &&
                 (r->start(0) == 0 ||
                  (is_person_word(role) ? some_sense_a_person(r->group(1)) || !known_noun(r->group(1))
                                        : nameable(r->group(1)) && look_up(r->group(1)).creature ==
@@ -2018,10 +2048,11 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
                 if (people && is_person_word(c->group(1))) people->insert(look_up(role).base);
             }
             bound[c->group(2)] = {the(role), false};
-            if (c->participated(3)) bound[c->group(3)] = {the(role), false};
+            if (!c->group(3).empty()) full_names[c->group(2) + c->group(3)] = c->group(2);
+            if (c->participated(4)) bound[c->group(4)] = {the(role), false};
             as_person(role);
-            said = kv::re::sub(" (?:called|named) (?:the )?" + c->group(2) +
-                                   (c->participated(3) ? " and " + c->group(3) : std::string()) + "\\b",
+            said = kv::re::sub(" (?:called|named) (?:the )?" + c->group(2) + c->group(3) +
+                                   (c->participated(4) ? " and " + c->group(4) : std::string()) + "\\b",
                                "", said, 1);
         }
         // "The old woman who lives there, Effie, comes out": the name set off by commas after its thing's
@@ -2055,24 +2086,26 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
             said = said.substr(0, static_cast<std::size_t>(a->end(1))) + (beside ? "," : "") + after;
         }
         // "Luc, the young guide who helps her, is ...": the thing set off by commas after the name.
-        // ("With her this winter is Owen, a young volunteer from the city": the name said after its verb.)
-        if (auto l =
-                kv::re::search("(?:^|, and |, but | and |, | (?:to|with|by|for|from|at|beside|is|was|comes) "
-                               ")((?:[Oo]ld |[Yy]oung |[Ll]ittle )?)" +
-                                   NAME +
-                                   ", (?:the|an?|his|her|their) (?:[a-z]+'s )?(?:[a-z]+ "
-                                   "){0,2}?([a-z]+)(?: who\\b| that\\b|,| (?:from|of|with)\\b|[.!?]$)",
-                               said);
-            l && !bound.count(l->group(2)) &&
-            (!known_noun(lower_ascii(l->group(2))) || look_up(lower_ascii(l->group(2))).proper) &&
-            nameable(l->group(3))) {
+        // ("With her this winter is Owen, a young volunteer from the city", "Here lives Marta, a small
+        // grey-haired woman who ...": the name said after any word; "Rob Haines, a hurdle maker who": a name
+        // of two words, said after by its first.)
+        static const kv::re::Pattern name_set_beside(
+            "(?:^|(?<=[a-z,;] ))((?:[Oo]ld |[Yy]oung |[Ll]ittle )?)" + NAME +
+            "((?: [A-Z][a-z]+)?), (?:the|an?|his|her|their) (?:[a-z]+'s )?(?:[a-z-]+ ){0,3}?([a-z]+)"
+            "(?: who\\b| that\\b|,| (?:from|of|with|in|at|on)\\b|[.!?]$)");
+        if (auto l = name_set_beside.search(said);
+            l && !bound.count(l->group(2)) && a_name(l->group(2)) && nameable(l->group(4)) &&
+            // (A word the lexicon lacks is a thing only beside a word it lacks too: "Tom, the youngest of
+            // the team," says no thing.)
+            (known_noun(l->group(4)) || !known_noun(lower_ascii(l->group(2))))) {
             // ("Old Walter, the foreman,": the name with what is said of it before, which the thing says.)
-            std::string as = the(l->group(3));
+            std::string as = the(l->group(4));
             bound[l->group(2)] = {as, false};
-            as_person(l->group(3));
+            if (!l->group(3).empty()) full_names[l->group(2) + l->group(3)] = l->group(2);
+            as_person(l->group(4));
             const auto at_name = static_cast<std::size_t>(l->start(1));
             if (at_name == 0) as[0] = 'T';
-            said = said.substr(0, at_name) + as + said.substr(static_cast<std::size_t>(l->end(2)));
+            said = said.substr(0, at_name) + as + said.substr(static_cast<std::size_t>(l->end(3)));
         }
         // "his granddaughter Ellie follows him": the name right after its thing.
         while (auto d = kv::re::search(BEFORE + "([a-z]+) " + NAME + "\\b", said)) {
@@ -2482,7 +2515,14 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                     const bool may_be_animals = std::any_of(ok.begin(), ok.end(), [](const std::string& k) {
                         return k == "animal group" || k == "biological group" || k == "taxonomic group";
                     });
-                    for (std::size_t back = 0; of_people && may_be_animals && back <= 1 && back <= si; ++back)
+                    // (Nor where the script has said the word before of people: "the Hallam family", then
+                    // "the family meets a boat" after a kingfisher.)
+                    bool said_of_people = false;
+                    for (std::size_t back = 1; back <= si && !said_of_people; ++back)
+                        for (const Mention& m : mentions[si - back])
+                            if (m.word == n.word && m.person) said_of_people = true;
+                    for (std::size_t back = 0;
+                         of_people && may_be_animals && !said_of_people && back <= 1 && back <= si; ++back)
                         for (const Mention& m : back == 0 ? mine : mentions[si - back])
                             if (m.about && m.creature && !m.person) of_people = false;
                     std::string g =
@@ -2702,7 +2742,9 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             const Entry& head = look_up(words[i + 1]);
             // (Not a name, nor an adjective's phrase: "a little dog" is no constellation, nor "black and
             // white horses" waves.)
-            if (e.known && head.known && e.base.ends_with(head.base) && !compounds.count(head.base) &&
+            // (Nor an article and its noun that the lexicon runs together: "a gate" is no agate.)
+            if (e.known && head.known && e.base.ends_with(head.base) &&
+                !is_determiner(lower_ascii(words[i])) && !compounds.count(head.base) &&
                 e.filmable != head.filmable && !e.proper && !more_adjective_than_noun(words[i]) &&
                 known_noun(lower_ascii(words[i])))
                 compounds[head.base] = e.base;

@@ -186,6 +186,10 @@ Chain chain_walk(unsigned long offset) {
             return k == "structure" || k == "way" || k == "surface" || k == "area" || k == "excavation" ||
                    k == "clothing" || k == "covering";
         });
+    // (A barrier that moves is made to be moved, wherever it is built in: "the gate", "a door".)
+    if (artifact && !c.filmable &&
+        std::find(c.kinds.begin(), c.kinds.end(), "movable barrier") != c.kinds.end())
+        c.made = true;
     c.food = std::any_of(c.kinds.begin(), c.kinds.end(), [](const std::string& k) {
         return k == "baked goods" || k == "dish" || k == "dairy product" || k == "seafood" || k == "meat";
     });
@@ -209,11 +213,13 @@ Entry entry_of(IndexPtr idx, bool plural) {
     e.plural = plural;
     for (int i = 0; i < idx->off_cnt; ++i) {
         Chain c = chain_of(idx->offset[i]);
-        auto animal = std::find(c.kinds.begin(), c.kinds.end(), "animal");
-        if (!c.instance && animal != c.kinds.end() && animal - c.kinds.begin() <= 1) e.wide_animal = true;
         // A part's sense that tagged texts never use, where they use another, is no part one says
-        // ("hammer": the tool, not the ear's bone).
+        // ("hammer": the tool, not the ear's bone); nor is such a sense a sort of animal ("hen": a chicken,
+        // not the female of an octopus).
         const bool said_so = i == 0 || idx->tagged_cnt == 0 || GetTagcnt(idx, i + 1) > 0;
+        auto animal = std::find(c.kinds.begin(), c.kinds.end(), "animal");
+        if (!c.instance && said_so && animal != c.kinds.end() && animal - c.kinds.begin() <= 1)
+            e.wide_animal = true;
         for (const std::string& l : c.lemmas) {
             if (said_so && (l == "body part" || l == "covering" || l == "natural covering")) e.part = true;
             if (l == "group" || l == "measure" || l == "kind" || l == "category" || l == "collection") e.measure = true;
@@ -241,6 +247,9 @@ Entry entry_of(IndexPtr idx, bool plural) {
         // Senses counted alike in tagged texts ("hive": the crowd and the bees' box, once each) are as
         // usual as each other: their order says nothing either.
         const bool untold = idx->tagged_cnt == 0 || (i > 0 && GetTagcnt(idx, i + 1) >= first_count);
+        // A made thing counted a third as often as the usual sense, where that is no thing one films, is a
+        // sense a film's words mean as often ("the table": the furniture, not the rows of figures).
+        const bool counted = i > 0 && GetTagcnt(idx, i + 1) > 0 && 3 * GetTagcnt(idx, i + 1) >= first_count;
         e.lemmas.insert(e.lemmas.end(), c.lemmas.begin(), c.lemmas.end());
         if (c.instance && i + 1 < idx->off_cnt) continue;
         if (c.instance) e.proper = true;
@@ -295,7 +304,8 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 e.filmable = true;
                 e.abstract = false;
                 std::swap(e.kinds, c.kinds);
-            } else if (untold && e.abstract && !e.filmable && c.filmable && !c.person && !c.instance) {
+            } else if ((untold || counted) && e.abstract && !e.filmable && c.filmable && !c.person &&
+                       !c.instance) {
                 // Nor a crowd or an idea when the word names a made thing too ("hive": the bees' box).
                 e.filmable = true;
                 e.abstract = false;
