@@ -245,6 +245,14 @@ Parse parse(const std::string& text) {
             if ((w.low == "and" || w.low == "or") && w.tag.rfind("j-n", 0) == 0) list_ends = true;
             // A narration's "'s" after a noun is its owner's, rarely "is" ("Sally's welding machine stands").
             if (w.low == "'s" && w.tag == "v") ++odd;
+            // A possessive is followed by what it owns, never by a verb ("his hammer rings").
+            if (j > 1 && w.tag.rfind("v", 0) == 0) {
+                const std::string before =
+                    split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1))).low;
+                if (before == "his" || before == "its" || before == "their" || before == "my" ||
+                    before == "our" || before == "your")
+                    ++odd;
+            }
         }
         auto acted_on = [&](std::size_t w) {
             for (int j = 0; j < links; ++j) {
@@ -305,12 +313,12 @@ Parse parse(const std::string& text) {
                             if (after.tag.rfind("v", 0) != 0 && !verb_as_noun)
                                 verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
                         } else if (const Entry& l = look_up(left.low);
-                                   l.creature && !is_person_word(left.low) && !look_up(right.low).filmable &&
+                                   l.creature && !look_up(right.low).filmable &&
                                    (after.tag.empty() || after.tag[0] == 'a' || after.tag[0] == 'e' ||
                                     after.tag[0] == 'r' || after.low == "," || after.low == ".")) {
-                            // "the ibex rest in the starlight", "the seals haul out": an animal and a verb
-                            // that names no thing read as one noun ("ibex rest"), where a place, an adverb or
-                            // the end follows.
+                            // "the ibex rest in the starlight", "the seals haul out", "he and the daughter
+                            // row out": a creature and a verb that names no thing read as one noun ("ibex
+                            // rest"), where a place, an adverb or the end follows.
                             ++odd;
                         }
                     }
@@ -320,6 +328,15 @@ Parse parse(const std::string& text) {
             if (label.rfind("Mg", 0) == 0) {
                 const Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
                 if (!right.low.ends_with("ing")) ++odd;
+            }
+            // A thing's word right after the word that says what it is like, read as that word's participle
+            // ("a small white building with a red door" as a white one building; "a low tin shed stands").
+            if (label.rfind("Mg", 0) == 0 || label.rfind("Mv", 0) == 0) {
+                const std::size_t r = linkage_get_link_rword(lk, j);
+                if (r == linkage_get_link_lword(lk, j) + 1) {
+                    const Word right = split_word(linkage_get_word(lk, r));
+                    if (const Entry& e = look_up(right.low); e.known && e.filmable && !e.creature) ++odd;
+                }
             }
             if (label.rfind("SJl", 0) == 0) {
                 // A bare comma joining nouns where no "and" or "or" ends the list: an opening phrase read
@@ -530,14 +547,17 @@ Parse with_stand_ins(const std::string& text, Parse p) {
     std::vector<std::pair<std::size_t, std::string>> put_back;
     for (int round = 0; round < 3; ++round) {
         const std::vector<Word>& ws = p.words;
+        // (A noun the grammar guessed as one, where the sentence then has no subject: "the herder and the
+        // daughter run to pull the curds" read as a noun alone, "that run to ...".)
+        const bool subject = has_subject(p);
         auto guessed_noun = [&](std::size_t i) {
             const Word& w = ws[i];
-            return w.guessed && !noun_tag(w) && letters(w.low) && look_up(w.low).known && !adjective(w.low) &&
-                   !verb_word(w.low);
+            return w.guessed && (!noun_tag(w) || !subject) && letters(w.low) && look_up(w.low).known &&
+                   !adjective(w.low) && !verb_word(w.low);
         };
         bool guessed = false;
         for (std::size_t i = 1; i + 1 < ws.size(); ++i) guessed = guessed || guessed_noun(i);
-        if (flaws(p) == 0 && !guessed) break;
+        if (flaws(p) == 0 && !guessed && subject) break;
         std::vector<std::pair<std::size_t, std::string>> tries;
         // A noun: "things", and "thing" too unless it was said as a plural.
         const auto as_noun = [&](std::size_t i) {
@@ -554,6 +574,14 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                 continue;
             if (guessed_noun(i)) {
                 as_noun(i);
+                continue;
+            }
+            // A verb the grammar read as a participle said of the noun before it, where nothing then has a
+            // subject ("the farmer and the daughter run to pull the curds" as the two "run" there): "go".
+            if (!subject && verb_tag(w) && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                    return k.r == static_cast<int>(i) && k.label.rfind("Mv", 0) == 0;
+                })) {
+                tries.push_back({i, "go"});
                 continue;
             }
             if (i < 2) {
@@ -585,12 +613,16 @@ Parse with_stand_ins(const std::string& text, Parse p) {
             const Entry& e = look_up(w.low);
             // An unlinked word is a noun where the lexicon knows it as one and not as a verb ("wildebeest"),
             // or where a determiner says so ("the team").
-            const std::string& b = ws[i - 1].low;
+            // (Adjectives between them too: "the old bellows".)
+            std::size_t d = i - 1;
+            while (d > 1 && (ws[d].tag.rfind("a", 0) == 0 || more_adjective_than_noun(ws[d].low))) --d;
+            const std::string& b = ws[d].low;
             const bool determined = b == "a" || b == "an" || b == "the" || possessive_number(b);
             // (Nor is a group after an article a verb: "the crew go home" read as "the" unlinked and "crew
             // go".)
-            const bool noun_like = w.tag == "null" ? e.known && (!verb_word(w.low) || determined)
-                                                   : noun_tag(w) || (determined && verb_tag(w) && e.group);
+            const bool noun_like =
+                w.tag == "null" ? e.known && (!verb_word(w.low) || determined)
+                                : noun_tag(w) || (determined && verb_tag(w) && (e.group || by_unlinked));
             // (A group said as many, "the crew stop work", leaves its verb unlinked however far off the gap
             // is.)
             // (A plural said is no singular's stand-in; a singular may be said of many: "the crew warm".)
@@ -613,7 +645,8 @@ Parse with_stand_ins(const std::string& text, Parse p) {
             Parse p2 = parse(again);
             if (i >= p2.words.size() || p2.words[i].low != stand_in || !has_subject(p2)) continue;
             const Parse& than = found ? best : p;
-            const bool better = flaws(p2) < flaws(than) ||
+            // (A reading with a subject is better than one without, whatever it leaves unlinked.)
+            const bool better = (!subject && !found) || flaws(p2) < flaws(than) ||
                                 (found && flaws(p2) == flaws(than) && p2.odd < than.odd) ||
                                 (!found && guessed_noun(i) && flaws(p2) <= flaws(than) && p2.odd <= than.odd);
             if (better) {
@@ -1641,13 +1674,35 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             // A sort so wide it only says how it stands to its owner ("its mate") is the owner's kind again.
             // (A word the script set a thing beside is that thing: "his float, a small electric cart".)
             // (So is a part's word read in a longer phrase that names someone: "her hired hand".)
-            bool own_thing = held >= 0 && f.nouns[static_cast<std::size_t>(held)].film &&
-                             (!look_up(p.words[static_cast<std::size_t>(target)].low).part ||
-                              set_beside.count(f.nouns[static_cast<std::size_t>(held)].word) ||
-                              (f.nouns[static_cast<std::size_t>(held)].creature &&
-                               f.nouns[static_cast<std::size_t>(held)].first <
-                                   f.nouns[static_cast<std::size_t>(held)].head)) &&
-                             !look_up(p.words[static_cast<std::size_t>(target)].low).wide_animal;
+            // (So is a group of people: "its crew, two sisters from the north, wave".)
+            const Entry& held_entry = look_up(p.words[static_cast<std::size_t>(target)].low);
+            // (Said with a possessive, and no sense of it a group of animals: not "their flock".)
+            const auto of_animals = [](const std::vector<std::string>& ks) {
+                return std::any_of(ks.begin(), ks.end(), [](const std::string& k) {
+                    return k == "animal group" || k == "biological group" || k == "taxonomic group";
+                });
+            };
+            const std::vector<int> owners_of = links_of(p, target, "D", true);
+            const bool people_group =
+                held >= 0 && held_entry.group && !held_entry.creature &&
+                std::find(held_entry.kinds.begin(), held_entry.kinds.end(), "social group") !=
+                    held_entry.kinds.end() &&
+                !of_animals(held_entry.kinds) && !of_animals(held_entry.other_kinds) &&
+                std::any_of(owners_of.begin(), owners_of.end(), [&](int d) {
+                    return possessive_number(p.words[static_cast<std::size_t>(d)].low) != 0;
+                });
+            if (people_group) {
+                f.nouns[static_cast<std::size_t>(held)].film = true;
+                f.nouns[static_cast<std::size_t>(held)].creature = true;
+            }
+            bool own_thing =
+                people_group || held >= 0 && f.nouns[static_cast<std::size_t>(held)].film &&
+                                    (!look_up(p.words[static_cast<std::size_t>(target)].low).part ||
+                                     set_beside.count(f.nouns[static_cast<std::size_t>(held)].word) ||
+                                     (f.nouns[static_cast<std::size_t>(held)].creature &&
+                                      f.nouns[static_cast<std::size_t>(held)].first <
+                                          f.nouns[static_cast<std::size_t>(held)].head)) &&
+                                    !look_up(p.words[static_cast<std::size_t>(target)].low).wide_animal;
             // "Their scent drifts", "their long shadows stretch": what is sensed of them is none of them.
             if (const std::vector<int> det = links_of(p, target, "D", true);
                 held >= 0 && !own_thing && !det.empty() &&
@@ -1683,6 +1738,18 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             }
             int said_as = target;
             target = through_of(target, 0);
+            // "A dozen wooden houses stand": a number the grammar made the subject, its thing after it.
+            if (f.noun_at[static_cast<std::size_t>(target)] < 0 &&
+                p.words[static_cast<std::size_t>(target)].tag.empty() &&
+                !pronoun_number(p.words[static_cast<std::size_t>(target)].low))
+                for (std::size_t k = static_cast<std::size_t>(target) + 1;
+                     k < p.words.size() && k <= static_cast<std::size_t>(target) + 3; ++k) {
+                    if (f.noun_at[k] >= 0) {
+                        target = static_cast<int>(k);
+                        break;
+                    }
+                    if (p.words[k].tag.rfind("a", 0) != 0) break;
+                }
             // "A shoal of archerfish": many of them, whatever the word's own form.
             if (target != said_as)
                 if (int ti = f.noun_at[static_cast<std::size_t>(target)]; ti >= 0) f.nouns[static_cast<std::size_t>(ti)].number = 2;
@@ -1727,6 +1794,14 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     const bool person_first = std::find(e.kinds.begin(), e.kinds.end(), "person") != e.kinds.end();
                     if ((e.wide_animal && !person_first) ||
                         (e.group && !e.creature && !n.film && gathers_creatures(e)))
+                        s.group = true;
+                } else if (const Entry& e = look_up(p.words[static_cast<std::size_t>(n.head)].low);
+                           e.group && !e.creature && !n.film &&
+                           std::find(e.kinds.begin(), e.kinds.end(), "social group") != e.kinds.end()) {
+                    // "A young couple from a farm are buying": a group of people said anew, not "of" whom.
+                    const std::vector<int> ofs = links_of(p, n.head, "M", false);
+                    if (std::none_of(ofs.begin(), ofs.end(),
+                                     [&](int o) { return p.words[static_cast<std::size_t>(o)].low == "of"; }))
                         s.group = true;
                 }
                 if (n.number == 1 && p.words[static_cast<std::size_t>(verb)].low.size() > 0) {
@@ -2089,23 +2164,35 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
         // ("With her this winter is Owen, a young volunteer from the city", "Here lives Marta, a small
         // grey-haired woman who ...": the name said after any word; "Rob Haines, a hurdle maker who": a name
         // of two words, said after by its first.)
+        // ("Kham, the oldest of the keepers,": one of the things said after "of".)
         static const kv::re::Pattern name_set_beside(
             "(?:^|(?<=[a-z,;] ))((?:[Oo]ld |[Yy]oung |[Ll]ittle )?)" + NAME +
             "((?: [A-Z][a-z]+)?), (?:the|an?|his|her|their) (?:[a-z]+'s )?(?:[a-z-]+ ){0,3}?([a-z]+)"
-            "(?: who\\b| that\\b|,| (?:from|of|with|in|at|on)\\b|[.!?]$)");
-        if (auto l = name_set_beside.search(said);
-            l && !bound.count(l->group(2)) && a_name(l->group(2)) && nameable(l->group(4)) &&
+            "(?: of (?:the|his|her|their) ([a-z]+))?(?: who\\b| that\\b|,| "
+            "(?:from|of|with|in|at|on)\\b|[.!?]$)");
+        if (auto l = name_set_beside.search(said); l && !bound.count(l->group(2))) {
+            std::string kind = l->group(4);
+            if (l->participated(5) && !look_up(kind).creature && look_up(l->group(5)).creature)
+                kind = l->group(5);
+            // (A person or an animal set beside a word that opens the sentence makes it a name, unless the
+            // word says where, when or how: "Pip, the smallest of the terriers,", not "Below, a heron,".)
+            const std::string low = lower_ascii(l->group(2));
+            const bool named =
+                a_name(l->group(2)) || (l->start(2) == 0 && look_up(kind).creature && !opens_a_place(low) &&
+                                        !is_subordinator(low) && !adjective(low) && !adverb(low));
             // (A word the lexicon lacks is a thing only beside a word it lacks too: "Tom, the youngest of
             // the team," says no thing.)
-            (known_noun(l->group(4)) || !known_noun(lower_ascii(l->group(2))))) {
-            // ("Old Walter, the foreman,": the name with what is said of it before, which the thing says.)
-            std::string as = the(l->group(4));
-            bound[l->group(2)] = {as, false};
-            if (!l->group(3).empty()) full_names[l->group(2) + l->group(3)] = l->group(2);
-            as_person(l->group(4));
-            const auto at_name = static_cast<std::size_t>(l->start(1));
-            if (at_name == 0) as[0] = 'T';
-            said = said.substr(0, at_name) + as + said.substr(static_cast<std::size_t>(l->end(3)));
+            if (named && nameable(kind) && (known_noun(kind) || !known_noun(low))) {
+                // ("Old Walter, the foreman,": the name with what is said of it before, which the thing
+                // says.)
+                std::string as = the(kind);
+                bound[l->group(2)] = {as, false};
+                if (!l->group(3).empty()) full_names[l->group(2) + l->group(3)] = l->group(2);
+                as_person(kind);
+                const auto at_name = static_cast<std::size_t>(l->start(1));
+                if (at_name == 0) as[0] = 'T';
+                said = said.substr(0, at_name) + as + said.substr(static_cast<std::size_t>(l->end(3)));
+            }
         }
         // "his granddaughter Ellie follows him": the name right after its thing.
         while (auto d = kv::re::search(BEFORE + "([a-z]+) " + NAME + "\\b", said)) {
@@ -2273,8 +2360,15 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
             for (int back = 1; back <= 2 && back <= static_cast<int>(si); ++back)
                 for (const Mention& m : mentions[si - static_cast<std::size_t>(back)])
                     if (m.about && m.creature && m.number == number && fits(m)) creature_before = true;
+            // (What the verb before it acts on is that made thing all the same: "he dips the shoe in the
+            // trough, and it spits".)
+            const auto acted_on = [&](int w) {
+                return std::any_of(f.p.links.begin(), f.p.links.end(),
+                                   [&](const Link& k) { return k.r == w && k.label.rfind("O", 0) == 0; });
+            };
             for (auto m = named.rbegin(); m != named.rend(); ++m)
-                if (m->pos < pos && m->number == number && fits(*m, true) && (m->creature || !creature_before))
+                if (m->pos < pos && m->number == number && fits(*m, true) &&
+                    (m->creature || !creature_before || acted_on(m->pos)))
                     return {m->word, static_cast<long>(si), {}};
             for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back) {
                 std::size_t k = si - static_cast<std::size_t>(back);
@@ -2361,7 +2455,8 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
             for (bool many : {true, false})
                 for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back)
                     for (const Mention& m : mentions[si - static_cast<std::size_t>(back)])
-                        if (m.about && !m.person && (number == 0 || m.number == number) &&
+                        // (Only a creature: "the animal" after a cottage is no cottage.)
+                        if (m.about && !m.person && m.creature && (number == 0 || m.number == number) &&
                             (!many || m.number == 2))
                             return m.word;
             return "";
@@ -2535,6 +2630,10 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                         m.film = true;
                         m.person = false;
                         m.creature = true;
+                    } else if (look_up(n.word).wide_animal && !look_up(n.word).group) {
+                        // "The animal turns" where no creature said before is one it may mean: the animal.
+                        m.film = m.creature = true;
+                        m.person = false;
                     }
                 } else if (s.kind_word && m.film) {
                     // "The bird" after a drongo or a myna: the thing of its number said before that it is a

@@ -218,7 +218,9 @@ Entry entry_of(IndexPtr idx, bool plural) {
         // not the female of an octopus).
         const bool said_so = i == 0 || idx->tagged_cnt == 0 || GetTagcnt(idx, i + 1) > 0;
         auto animal = std::find(c.kinds.begin(), c.kinds.end(), "animal");
-        if (!c.instance && said_so && animal != c.kinds.end() && animal - c.kinds.begin() <= 1)
+        // ("The animal", "a creature": the sort itself.)
+        const bool itself = !c.own.empty() && c.own.front() == "animal";
+        if (!c.instance && said_so && ((animal != c.kinds.end() && animal - c.kinds.begin() <= 1) || itself))
             e.wide_animal = true;
         for (const std::string& l : c.lemmas) {
             if (said_so && (l == "body part" || l == "covering" || l == "natural covering")) e.part = true;
@@ -641,6 +643,13 @@ bool adjective(std::string_view word) {
     static std::mutex m;
     static std::unordered_map<std::string, bool> cache;
     return asked_once(cache, m, lower_ascii(word), [](std::string key) { return indexed(key, ADJ, true, false); });
+}
+
+bool adverb(std::string_view word) {
+    static std::mutex m;
+    static std::unordered_map<std::string, bool> cache;
+    return asked_once(cache, m, lower_ascii(word),
+                      [](std::string key) { return indexed(key, ADV, true, false); });
 }
 
 bool of_the_surroundings(std::string_view word) {

@@ -486,6 +486,28 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "of "
           "hounds."},
          {"deer", "deer", "goose"}},
+        // A name the script writes with a capital inside a sentence is a name, though the lexicon knows the
+        // word (a bird, a verb); what is set beside it after any word is its thing, one of those said after
+        // "of" too; a name of two words is said after by its first.
+        {{"Martin, the skipper, stands at the wheel.", "Martin steers the trawler out past the buoys.",
+          "Here lives Rob Dyer, a small grey-haired thatcher who has worked these roofs for years.",
+          "Rob climbs the ladder with a bundle of reed.",
+          "Pip, the smallest of the terriers, sits by the door.", "She watches Rob and Martin."},
+         {"skipper", "skipper", "thatcher", "thatcher", "terrier", "terrier"}},
+        // A boat's name of two words after "called"; an article and its noun are no phrase of the lexicon
+        // ("a gate"); a distance said first; a group of people owned by a possessive.
+        {{"At the quay, a blue launch called the Morning Star waits for the tide.", "He opens a gate.",
+          "The gate swings shut behind him.", "A little way off, a grey heron stands in the shallows.",
+          "The Morning Star has a crew of three.", "Its crew, two brothers from the town, coil the ropes."},
+         {"launch", "-", "gate", "heron", "launch", "crew"}},
+        // A possessive is never followed by a verb, nor a thing's word read as the participle of the word
+        // that says what it is like; a number the grammar made the subject is its thing's; "and" joins a
+        // person to the subject before a verb the grammar read as a participle.
+        // A wide sort of animal with no creature before it is itself, never a thing or a person before.
+        {{"His saw bites into the log.", "On the hill stands a small white cottage with a green door.",
+          "Along the lane stand a dozen old cottages.",
+          "The farmer and the boy run to shut the sluice gates.", "The animal stops by the gate."},
+         {"saw", "cottage", "cottage", "farmer+boy", "animal"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
     // A name said after its verb, set beside what it is given to.
