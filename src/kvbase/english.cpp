@@ -557,7 +557,11 @@ Parse with_stand_ins(const std::string& text, Parse p) {
         };
         bool guessed = false;
         for (std::size_t i = 1; i + 1 < ws.size(); ++i) guessed = guessed || guessed_noun(i);
-        if (flaws(p) == 0 && !guessed && subject) break;
+        // (Where nothing has a subject, only a verb read as a participle is tried again.)
+        const bool participle = !subject && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+            return k.label.rfind("Mv", 0) == 0 && k.r > 0 && verb_tag(ws[static_cast<std::size_t>(k.r)]);
+        });
+        if (flaws(p) == 0 && !guessed && !participle) break;
         std::vector<std::pair<std::size_t, std::string>> tries;
         // A noun: "things", and "thing" too unless it was said as a plural.
         const auto as_noun = [&](std::size_t i) {
