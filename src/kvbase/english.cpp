@@ -110,6 +110,17 @@ bool gathers_creatures(const Entry& e) {
         if (k == "animal group" || k == "social group" || k == "biological group" || k == "people") return true;
     return false;
 }
+// Some of the kinds is a group of animals ("animal group": a herd, a family of grouse).
+bool of_animal_groups(const std::vector<std::string>& kinds) {
+    return std::any_of(kinds.begin(), kinds.end(), [](const std::string& k) {
+        return k == "animal group" || k == "biological group" || k == "taxonomic group";
+    });
+}
+// The word's usual sense is a group of people ("crew", "couple", "family").
+bool social_group(const Entry& e) {
+    return e.group && !e.creature &&
+           std::find(e.kinds.begin(), e.kinds.end(), "social group") != e.kinds.end();
+}
 bool is_definite(std::string_view w) {
     return w == "the" || w == "this" || w == "that" || w == "these" || w == "those";
 }
@@ -557,10 +568,17 @@ Parse with_stand_ins(const std::string& text, Parse p) {
         };
         bool guessed = false;
         for (std::size_t i = 1; i + 1 < ws.size(); ++i) guessed = guessed || guessed_noun(i);
-        // (Where nothing has a subject, only a verb read as a participle is tried again.)
-        const bool participle = !subject && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
-            return k.label.rfind("Mv", 0) == 0 && k.r > 0 && verb_tag(ws[static_cast<std::size_t>(k.r)]);
-        });
+        // A verb the grammar read as a participle said of the noun before it, where nothing then has a
+        // subject ("the farmer and the daughter run to pull the curds" as the two "run" there). (Where
+        // nothing has a subject, only such a verb is tried again.)
+        auto participle_at = [&](std::size_t i) {
+            return !subject && verb_tag(ws[i]) &&
+                   std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                       return k.r == static_cast<int>(i) && k.label.rfind("Mv", 0) == 0;
+                   });
+        };
+        bool participle = false;
+        for (std::size_t i = 1; i + 1 < ws.size(); ++i) participle = participle || participle_at(i);
         if (flaws(p) == 0 && !guessed && !participle) break;
         std::vector<std::pair<std::size_t, std::string>> tries;
         // A noun: "things", and "thing" too unless it was said as a plural.
@@ -580,11 +598,8 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                 as_noun(i);
                 continue;
             }
-            // A verb the grammar read as a participle said of the noun before it, where nothing then has a
-            // subject ("the farmer and the daughter run to pull the curds" as the two "run" there): "go".
-            if (!subject && verb_tag(w) && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
-                    return k.r == static_cast<int>(i) && k.label.rfind("Mv", 0) == 0;
-                })) {
+            // (Such a participle: "go".)
+            if (participle_at(i)) {
                 tries.push_back({i, "go"});
                 continue;
             }
@@ -1681,17 +1696,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             // (So is a group of people: "its crew, two sisters from the north, wave".)
             const Entry& held_entry = look_up(p.words[static_cast<std::size_t>(target)].low);
             // (Said with a possessive, and no sense of it a group of animals: not "their flock".)
-            const auto of_animals = [](const std::vector<std::string>& ks) {
-                return std::any_of(ks.begin(), ks.end(), [](const std::string& k) {
-                    return k == "animal group" || k == "biological group" || k == "taxonomic group";
-                });
-            };
             const std::vector<int> owners_of = links_of(p, target, "D", true);
             const bool people_group =
-                held >= 0 && held_entry.group && !held_entry.creature &&
-                std::find(held_entry.kinds.begin(), held_entry.kinds.end(), "social group") !=
-                    held_entry.kinds.end() &&
-                !of_animals(held_entry.kinds) && !of_animals(held_entry.other_kinds) &&
+                held >= 0 && social_group(held_entry) && !of_animal_groups(held_entry.kinds) &&
+                !of_animal_groups(held_entry.other_kinds) &&
                 std::any_of(owners_of.begin(), owners_of.end(), [&](int d) {
                     return possessive_number(p.words[static_cast<std::size_t>(d)].low) != 0;
                 });
@@ -1700,13 +1708,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 f.nouns[static_cast<std::size_t>(held)].creature = true;
             }
             bool own_thing =
-                people_group || held >= 0 && f.nouns[static_cast<std::size_t>(held)].film &&
-                                    (!look_up(p.words[static_cast<std::size_t>(target)].low).part ||
-                                     set_beside.count(f.nouns[static_cast<std::size_t>(held)].word) ||
-                                     (f.nouns[static_cast<std::size_t>(held)].creature &&
-                                      f.nouns[static_cast<std::size_t>(held)].first <
-                                          f.nouns[static_cast<std::size_t>(held)].head)) &&
-                                    !look_up(p.words[static_cast<std::size_t>(target)].low).wide_animal;
+                people_group ||
+                held >= 0 && f.nouns[static_cast<std::size_t>(held)].film &&
+                    (!held_entry.part || set_beside.count(f.nouns[static_cast<std::size_t>(held)].word) ||
+                     (f.nouns[static_cast<std::size_t>(held)].creature &&
+                      f.nouns[static_cast<std::size_t>(held)].first <
+                          f.nouns[static_cast<std::size_t>(held)].head)) &&
+                    !held_entry.wide_animal;
             // "Their scent drifts", "their long shadows stretch": what is sensed of them is none of them.
             if (const std::vector<int> det = links_of(p, target, "D", true);
                 held >= 0 && !own_thing && !det.empty() &&
@@ -1799,9 +1807,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     if ((e.wide_animal && !person_first) ||
                         (e.group && !e.creature && !n.film && gathers_creatures(e)))
                         s.group = true;
-                } else if (const Entry& e = look_up(p.words[static_cast<std::size_t>(n.head)].low);
-                           e.group && !e.creature && !n.film &&
-                           std::find(e.kinds.begin(), e.kinds.end(), "social group") != e.kinds.end()) {
+                } else if (!n.film && social_group(look_up(p.words[static_cast<std::size_t>(n.head)].low))) {
                     // "A young couple from a farm are buying": a group of people said anew, not "of" whom.
                     const std::vector<int> ofs = links_of(p, n.head, "M", false);
                     if (std::none_of(ofs.begin(), ofs.end(),
@@ -1962,11 +1968,11 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
     };
     // A word is a name where the lexicon has it as none, or only as one, or where the script writes it with a
     // capital inside a sentence ("Martin", "Rob", "Nils"), unless it is a time or a place ("December").
+    static const kv::re::Pattern inside_capital("(?<=[a-z,;] )([A-Z][a-z]+)\\b");
     std::set<std::string> capitalised;
     for (const std::string& s : sentences) {
         if (is_title(s)) continue;
-        const auto words = kv::re::Pattern("(?<=[a-z,;] )([A-Z][a-z]+)\\b").finditer(s);
-        for (const auto& m : words) capitalised.insert(m.group(1));
+        for (const auto& m : inside_capital.finditer(s)) capitalised.insert(m.group(1));
     }
     const auto a_name = [&](const std::string& w) {
         const std::string low = lower_ascii(w);
@@ -2611,9 +2617,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                                       std::find(gk.begin(), gk.end(), "gathering") != gk.end());
                     // (Only a word that some sense says may gather animals: a family, not a crew.)
                     const std::vector<std::string>& ok = look_up(n.word).other_kinds;
-                    const bool may_be_animals = std::any_of(ok.begin(), ok.end(), [](const std::string& k) {
-                        return k == "animal group" || k == "biological group" || k == "taxonomic group";
-                    });
+                    const bool may_be_animals = of_animal_groups(ok);
                     // (Nor where the script has said the word before of people: "the Hallam family", then
                     // "the family meets a boat" after a kingfisher.)
                     bool said_of_people = false;

@@ -36,8 +36,8 @@ struct Entry {
 };
 // Kept for the life of the process; safe from any thread. "word#N" reads the word's Nth sense alone.
 const Entry& look_up(std::string_view noun);
-// What tells one sense of a noun from another: the stems of the words of its gloss, its synonyms and its
-// nearest kinds, none of the words any text is full of; `key` reads that sense alone ("shower#3").
+// What tells one sense of a noun from another: the stems of its synonyms and of its kinds up to three levels
+// above it, none of the words any text is full of; `key` reads that sense alone ("shower#3").
 struct Told {
     std::string key;
     std::vector<std::string> stems;
