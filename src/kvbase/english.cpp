@@ -29,6 +29,9 @@ namespace {
 inline constexpr int PARSE_SECONDS = 2;
 inline constexpr int LINKAGE_LIMIT = 60;
 inline constexpr int LINKAGES_TRIED = 60;
+inline constexpr int WIDER_LINKAGE_LIMIT = 400;
+// An owner the grammar reads in the place of one it does not know (never where the sentence says it).
+inline constexpr std::string_view OWNER_STAND_IN = "cousin";
 // How far back a pronoun looks for the thing it stands for, in sentences.
 inline constexpr int PRONOUN_REACH = 4;
 // The longest phrase of the lexicon a noun is read in, in words.
@@ -223,6 +226,58 @@ Parse parse(const std::string& text) {
     auto first = std::find_if(said.begin(), said.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
     if (first != said.end() && (first + 1 == said.end() || !std::isupper(static_cast<unsigned char>(*(first + 1)))))
         *first = static_cast<char>(std::tolower(static_cast<unsigned char>(*first)));
+    // The grammar splits "'s" off only a word it knows: "the ferryman's grandfather" would be one unknown
+    // word and two subjects. Such an owner is read as a plain one and its word put back.
+    std::vector<std::string> owners_said;
+    {
+        static const kv::re::Pattern owner(R"(\b([A-Za-z]+)'s\b)");
+        static const kv::re::Pattern stand_in_said("(?i)\\b" + std::string(OWNER_STAND_IN) + "\\b");
+        std::string again;
+        std::size_t from = 0;
+        for (const auto& m :
+             stand_in_said.search(said) ? std::vector<kv::re::Match>{} : owner.finditer(said)) {
+            const std::string word = lower_ascii(m.group(1));
+            if (dictionary_word_is_known(d, word.c_str()) || dictionary_word_is_known(d, m.group(1).c_str()))
+                continue;
+            again +=
+                said.substr(from, static_cast<std::size_t>(m.start(1)) - from) + std::string(OWNER_STAND_IN);
+            from = static_cast<std::size_t>(m.end(1));
+            owners_said.push_back(word);
+        }
+        if (from > 0) said = again + said.substr(from);
+    }
+    // A noun the lexicon has that the grammar lacks is guessed by its ending, often as an adjective or a
+    // verb ("the ferryman steers" as a ferryman sort of steers): it is read as a plain noun of its number.
+    std::vector<std::string> nouns_said;
+    // (A creature's stand-in is a creature, as the readings below are scored by what a noun names.)
+    // (And it sounds as the word does after "a" or "an".)
+    static const std::set<std::string, std::less<>> noun_stand_ins{
+        "thing", "things", "object", "objects", "animal", "animals", "creature", "creatures"};
+    if (!kv::re::search(R"((?i)\b(?:things?|objects?|animals?|creatures?)\b)", said)) {
+        static const kv::re::Pattern lower_word(R"(\b([a-z]{4,})\b(?!'))");
+        std::string again;
+        std::size_t from = 0;
+        for (const auto& m : lower_word.finditer(said)) {
+            const std::string word = m.group(1);
+            if (dictionary_word_is_known(d, word.c_str())) continue;
+            const Entry& e = look_up(word);
+            if (!e.known || verb_word(word) || adjective(word)) continue;
+            // (Nor the first word of a phrase the lexicon lists whole: "the oast houses".)
+            if (const auto next = kv::re::search(
+                    R"(^\s+([a-z]+))", std::string_view(said).substr(static_cast<std::size_t>(m.end(1))));
+                next && look_up(word + " " + next->group(1)).known)
+                continue;
+            again += said.substr(from, static_cast<std::size_t>(m.start(1)) - from) + [&] {
+                const bool vowel = std::string_view("aeiou").find(word[0]) != std::string_view::npos;
+                const std::string stand_in =
+                    e.creature ? (vowel ? "animal" : "creature") : (vowel ? "object" : "thing");
+                return e.plural ? stand_in + "s" : stand_in;
+            }();
+            from = static_cast<std::size_t>(m.end(1));
+            nouns_said.push_back(word);
+        }
+        if (from > 0) said = again + said.substr(from);
+    }
     ::Sentence s = sentence_create(said.c_str(), d);
     if (!s) {
         parse_options_delete(o);
@@ -237,161 +292,206 @@ Parse parse(const std::string& text) {
             n = sentence_parse(s, o);
         }
     }
-    int valid = n > 0 ? std::min(sentence_num_valid_linkages(s), LINKAGES_TRIED) : 0;
-    // The grammar ranks linkages by its own costs; among its best few, the one read here is the first whose
-    // clauses have subjects, with fewest of two readings English rarely means: a plural noun as another
-    // noun's modifier ("mynas land" as one noun) and a pronoun joined to a noun by ", and" ("birds, and
-    // they" as one subject).
-    Linkage chosen = nullptr;
     int best = 1 << 30;
-    for (int i = 0; i < valid; ++i) {
-        Linkage lk = linkage_create(i, s, o);
-        if (!lk) continue;
-        int links = static_cast<int>(linkage_get_num_links(lk));
-        bool has_subject = false, declared = false, list_ends = false;
-        int verb_as_noun = 0, s_verb_as_noun = 0;
-        int odd = 0;
-        for (int j = 0; j < static_cast<int>(linkage_get_num_words(lk)); ++j) {
-            Word w = split_word(linkage_get_word(lk, static_cast<std::size_t>(j)));
-            if ((w.low == "and" || w.low == "or") && w.tag.rfind("j-n", 0) == 0) list_ends = true;
-            // A narration's "'s" after a noun is its owner's, rarely "is" ("Sally's welding machine stands").
-            if (w.low == "'s" && w.tag == "v") ++odd;
-            // A possessive is followed by what it owns, never by a verb ("his hammer rings").
-            if (j > 1 && w.tag.rfind("v", 0) == 0) {
-                const std::string before =
-                    split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1))).low;
-                if (before == "his" || before == "its" || before == "their" || before == "my" ||
-                    before == "our" || before == "your")
-                    ++odd;
-            }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (attempt == 1) {
+            // Of a sentence with more linkages than it keeps, the grammar keeps a pick at random: where none
+            // of those read cleanly ("the old bull stays where he is, as proud as a king, ..." read only with
+            // "bull" a verb), a wider pick is read.
+            if (best == 0 || sentence_num_linkages_found(s) <= LINKAGE_LIMIT) break;
+            parse_options_set_linkage_limit(o, WIDER_LINKAGE_LIMIT);
+            n = sentence_parse(s, o);
+            if (n <= 0) break;
         }
-        auto acted_on = [&](std::size_t w) {
+        int valid = n > 0 ? std::min(sentence_num_valid_linkages(s),
+                                     attempt == 0 ? LINKAGES_TRIED : WIDER_LINKAGE_LIMIT)
+                          : 0;
+        // The grammar ranks linkages by its own costs; among its best few, the one read here is the first
+        // whose clauses have subjects, with fewest of two readings English rarely means: a plural noun as
+        // another noun's modifier ("mynas land" as one noun) and a pronoun joined to a noun by ", and"
+        // ("birds, and they" as one subject).
+        Linkage chosen = nullptr;
+        for (int i = 0; i < valid; ++i) {
+            Linkage lk = linkage_create(i, s, o);
+            if (!lk) continue;
+            int links = static_cast<int>(linkage_get_num_links(lk));
+            bool has_subject = false, declared = false, list_ends = false;
+            int verb_as_noun = 0, s_verb_as_noun = 0;
+            int odd = 0;
+            for (int j = 0; j < static_cast<int>(linkage_get_num_words(lk)); ++j) {
+                Word w = split_word(linkage_get_word(lk, static_cast<std::size_t>(j)));
+                if ((w.low == "and" || w.low == "or") && w.tag.rfind("j-n", 0) == 0) list_ends = true;
+                // A narration's "'s" after a noun is its owner's, rarely "is" ("Sally's welding machine
+                // stands").
+                if (w.low == "'s" && w.tag == "v") ++odd;
+                // A possessive is followed by what it owns, never by a verb ("his hammer rings").
+                if (j > 1 && w.tag.rfind("v", 0) == 0) {
+                    const std::string before =
+                        split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1))).low;
+                    if (before == "his" || before == "its" || before == "their" || before == "my" ||
+                        before == "our" || before == "your")
+                        ++odd;
+                }
+            }
+            auto acted_on = [&](std::size_t w) {
+                for (int j = 0; j < links; ++j) {
+                    std::string_view label = linkage_get_link_label(lk, j);
+                    if (linkage_get_link_rword(lk, j) == w && label.rfind("O", 0) == 0) return true;
+                }
+                return false;
+            };
             for (int j = 0; j < links; ++j) {
                 std::string_view label = linkage_get_link_label(lk, j);
-                if (linkage_get_link_rword(lk, j) == w && label.rfind("O", 0) == 0)
-                    return true;
-            }
-            return false;
-        };
-        for (int j = 0; j < links; ++j) {
-            std::string_view label = linkage_get_link_label(lk, j);
-            has_subject = has_subject || subject_label(label);
-            if (label.rfind("Wd", 0) == 0 && linkage_get_link_lword(lk, j) == 0) declared = true;
-            if (label.rfind("SJ", 0) == 0) {
-                // Adjectives joined as if they were nouns ("quick and birds").
-                Word l = split_word(linkage_get_word(lk, linkage_get_link_lword(lk, j)));
-                Word r = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
-                if (l.tag.rfind("a", 0) == 0 || r.tag.rfind("a", 0) == 0) ++odd;
-            }
-            if (label.rfind("Rn", 0) == 0) {
-                // "their van snakes down the road" read as "the van that the snakes ...".
-                Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
-                if (right.low.size() > 2 && right.low.back() == 's' && verb_form(right.low) && look_up(right.low).creature &&
-                    !s_verb_as_noun) {
-                    ++odd;
-                    s_verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
+                has_subject = has_subject || subject_label(label);
+                if (label.rfind("Wd", 0) == 0 && linkage_get_link_lword(lk, j) == 0) declared = true;
+                if (label.rfind("SJ", 0) == 0) {
+                    // Adjectives joined as if they were nouns ("quick and birds").
+                    Word l = split_word(linkage_get_word(lk, linkage_get_link_lword(lk, j)));
+                    Word r = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
+                    if (l.tag.rfind("a", 0) == 0 || r.tag.rfind("a", 0) == 0) ++odd;
                 }
-            }
-            if (label.rfind("AN", 0) == 0) {
-                Word left = split_word(linkage_get_word(lk, linkage_get_link_lword(lk, j)));
-                Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
-                const Entry& e = look_up(left.low);
-                // "the crew have seen", "the chamois have come out": a helping verb is never a noun's head.
-                if (is_helping_verb(right.low))
-                    odd += 2;
-                else if (e.known && e.plural)
-                    ++odd;
-                // "the tractor waits", "the boy ducks": a verb read as the second noun of a compound.
-                else if (const Entry& phrase = look_up(left.low + " " + right.low);
-                         phrase.known && (phrase.filmable || !verb_form(right.low) || !look_up(left.low).creature)) {
-                    // A phrase of the lexicon ("proboscis monkeys", "fruit bats") is the compound it reads; a
-                    // creature before a verb's "-s" form is a creature at work, not a phrase that names no
-                    // thing ("a fox trots", not the dance).
-                } else if (right.low.size() > 2 && right.low.back() == 's' && verb_form(right.low) &&
-                           !(acted_on(linkage_get_link_rword(lk, j)) && left.tag.rfind("j", 0) != 0)) {
-                    // (What a verb acts on is a noun: "they eat the sheep nuts".)
-                    ++odd;
-                    if (!s_verb_as_noun) s_verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
+                if (label.rfind("Rn", 0) == 0) {
+                    // "their van snakes down the road" read as "the van that the snakes ...".
+                    Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
+                    if (right.low.size() > 2 && right.low.back() == 's' && verb_form(right.low) &&
+                        look_up(right.low).creature && !s_verb_as_noun) {
+                        ++odd;
+                        s_verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
+                    }
                 }
-                else if (verb_word(right.low)) {
-                    // "a cork oak can be stripped": a verb before another one read as a noun.
-                    auto next = static_cast<std::size_t>(linkage_get_link_rword(lk, j)) + 1;
-                    if (next < linkage_get_num_words(lk)) {
-                        Word after = split_word(linkage_get_word(lk, next));
-                        // ... or before a determiner ("the meadow stand a dozen hives").
-                        if (after.tag.rfind("v", 0) == 0 || after.low == "a" || after.low == "an" || after.low == "the") {
-                            ++odd;
-                            if (after.tag.rfind("v", 0) != 0 && !verb_as_noun)
-                                verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
-                        } else if (const Entry& l = look_up(left.low);
-                                   l.creature && !look_up(right.low).filmable &&
-                                   (after.tag.empty() || after.tag[0] == 'a' || after.tag[0] == 'e' ||
-                                    after.tag[0] == 'r' || after.low == "," || after.low == ".")) {
-                            // "the ibex rest in the starlight", "the seals haul out", "he and the daughter
-                            // row out": a creature and a verb that names no thing read as one noun ("ibex
-                            // rest"), where a place, an adverb or the end follows.
-                            ++odd;
+                if (label.rfind("AN", 0) == 0) {
+                    Word left = split_word(linkage_get_word(lk, linkage_get_link_lword(lk, j)));
+                    Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
+                    const Entry& e = look_up(left.low);
+                    // "the crew have seen", "the chamois have come out": a helping verb is never a noun's
+                    // head.
+                    if (is_helping_verb(right.low))
+                        odd += 2;
+                    else if (e.known && e.plural)
+                        ++odd;
+                    // "the tractor waits", "the boy ducks": a verb read as the second noun of a compound.
+                    else if (const Entry& phrase = look_up(left.low + " " + right.low);
+                             phrase.known &&
+                             (phrase.filmable || !verb_form(right.low) || !look_up(left.low).creature)) {
+                        // A phrase of the lexicon ("proboscis monkeys", "fruit bats") is the compound it
+                        // reads; a creature before a verb's "-s" form is a creature at work, not a phrase
+                        // that names no thing ("a fox trots", not the dance).
+                    } else if (right.low.size() > 2 && right.low.back() == 's' && verb_form(right.low) &&
+                               !(acted_on(linkage_get_link_rword(lk, j)) && left.tag.rfind("j", 0) != 0)) {
+                        // (What a verb acts on is a noun: "they eat the sheep nuts".)
+                        ++odd;
+                        if (!s_verb_as_noun) s_verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
+                    } else if (verb_word(right.low)) {
+                        // "a cork oak can be stripped": a verb before another one read as a noun.
+                        auto next = static_cast<std::size_t>(linkage_get_link_rword(lk, j)) + 1;
+                        if (next < linkage_get_num_words(lk)) {
+                            Word after = split_word(linkage_get_word(lk, next));
+                            // ... or before a determiner ("the meadow stand a dozen hives").
+                            if (after.tag.rfind("v", 0) == 0 || after.low == "a" || after.low == "an" ||
+                                after.low == "the") {
+                                ++odd;
+                                if (after.tag.rfind("v", 0) != 0 && !verb_as_noun)
+                                    verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
+                            } else if (const Entry& l = look_up(left.low);
+                                       l.creature && !look_up(right.low).filmable &&
+                                       (after.tag.empty() || after.tag[0] == 'a' || after.tag[0] == 'e' ||
+                                        after.tag[0] == 'r' || after.low == "," || after.low == ".")) {
+                                // "the ibex rest in the starlight", "the seals haul out", "he and the
+                                // daughter row out": a creature and a verb that names no thing read as one
+                                // noun ("ibex rest"), where a place, an adverb or the end follows.
+                                ++odd;
+                            }
                         }
                     }
                 }
-            }
-            // A verb's "-s" form read as a noun's "-ing" modifier ("one ewe breaks away and makes a run").
-            if (label.rfind("Mg", 0) == 0) {
-                const Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
-                if (!right.low.ends_with("ing")) ++odd;
-            }
-            // A thing's word right after the word that says what it is like, read as that word's participle
-            // ("a small white building with a red door" as a white one building; "a low tin shed stands").
-            if (label.rfind("Mg", 0) == 0 || label.rfind("Mv", 0) == 0) {
-                const std::size_t r = linkage_get_link_rword(lk, j);
-                if (r == linkage_get_link_lword(lk, j) + 1) {
-                    const Word right = split_word(linkage_get_word(lk, r));
-                    if (const Entry& e = look_up(right.low); e.known && e.filmable && !e.creature) ++odd;
+                // A verb's "-s" form read as a noun's "-ing" modifier ("one ewe breaks away and makes a
+                // run").
+                if (label.rfind("Mg", 0) == 0) {
+                    const Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
+                    if (!right.low.ends_with("ing")) ++odd;
+                }
+                // A thing's word right after the word that says what it is like, read as that word's
+                // participle
+                // ("a small white building with a red door" as a white one building; "a low tin shed
+                // stands").
+                if (label.rfind("Mg", 0) == 0 || label.rfind("Mv", 0) == 0) {
+                    const std::size_t r = linkage_get_link_rword(lk, j);
+                    if (r == linkage_get_link_lword(lk, j) + 1) {
+                        const Word right = split_word(linkage_get_word(lk, r));
+                        if (const Entry& e = look_up(right.low); e.known && e.filmable && !e.creature) ++odd;
+                    }
+                }
+                if (label.rfind("SJl", 0) == 0) {
+                    // A bare comma joining nouns where no "and" or "or" ends the list: an opening phrase read
+                    // as one subject with the real one ("all over the mud, mudskippers").
+                    Word conj = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
+                    if (conj.low == "," && !list_ends) ++odd;
+                }
+                if (label.rfind("SJr", 0) == 0) {
+                    int conj = static_cast<int>(linkage_get_link_lword(lk, j));
+                    Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
+                    if (conj > 0 && pronoun_number(right.low) &&
+                        split_word(linkage_get_word(lk, static_cast<std::size_t>(conj - 1))).low == ",")
+                        odd += 2;
                 }
             }
-            if (label.rfind("SJl", 0) == 0) {
-                // A bare comma joining nouns where no "and" or "or" ends the list: an opening phrase read
-                // as one subject with the real one ("all over the mud, mudskippers").
-                Word conj = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
-                if (conj.low == "," && !list_ends) ++odd;
+            // The verb of "a reel that turns" given a subject besides its "that": the noun before it read as
+            // a doer of its own ("a set of belts and a reel that turns", "a shell or a starfish that has
+            // crept in").
+            std::set<std::size_t> relative_verbs;
+            for (int j = 0; j < links; ++j)
+                if (std::string_view(linkage_get_link_label(lk, j)).rfind("RS", 0) == 0)
+                    relative_verbs.insert(linkage_get_link_rword(lk, j));
+            // ", and the logs swing" read as one subject "the levers, and the logs".
+            for (int j = 0; j < links; ++j) {
+                std::string_view label = linkage_get_link_label(lk, j);
+                if (!subject_label(label) || inverted_label(label)) continue;
+                if (relative_verbs.count(linkage_get_link_rword(lk, j))) odd += 2;
+                // "The old bull stays", "the young seal shuffles out" read as the old ones bulling their
+                // stays: an adjective the subject of a verb that is a thing's name.
+                if (split_word(linkage_get_word(lk, linkage_get_link_lword(lk, j))).tag.rfind("a", 0) == 0)
+                    if (const Entry& v =
+                            look_up(split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j))).low);
+                        v.known && v.filmable)
+                        odd += 2;
+                auto l = static_cast<std::size_t>(linkage_get_link_lword(lk, j));
+                Word conj = split_word(linkage_get_word(lk, l));
+                if (l > 0 && conj.low == "and" && conj.tag.rfind("j-n", 0) == 0 &&
+                    split_word(linkage_get_word(lk, l - 1)).low == ",")
+                    ++odd;
             }
-            if (label.rfind("SJr", 0) == 0) {
-                int conj = static_cast<int>(linkage_get_link_lword(lk, j));
-                Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
-                if (conj > 0 && pronoun_number(right.low) &&
-                    split_word(linkage_get_word(lk, static_cast<std::size_t>(conj - 1))).low == ",")
-                    odd += 2;
+            int score = (has_subject ? 0 : 1000) + odd + (declared ? 0 : 1);
+            if (score < best) {
+                p.odd = odd;
+                p.verb_as_noun = verb_as_noun;
+                p.s_verb_as_noun = s_verb_as_noun;
+                if (chosen) linkage_delete(chosen);
+                chosen = lk;
+                best = score;
+                if (score == 0) break;
+            } else {
+                linkage_delete(lk);
             }
         }
-        // ", and the logs swing" read as one subject "the levers, and the logs".
-        for (int j = 0; j < links; ++j) {
-            std::string_view label = linkage_get_link_label(lk, j);
-            if (!subject_label(label) || inverted_label(label)) continue;
-            auto l = static_cast<std::size_t>(linkage_get_link_lword(lk, j));
-            Word conj = split_word(linkage_get_word(lk, l));
-            if (l > 0 && conj.low == "and" && conj.tag.rfind("j-n", 0) == 0 &&
-                split_word(linkage_get_word(lk, l - 1)).low == ",")
-                ++odd;
+        if (chosen) {
+            p.words.clear();
+            p.links.clear();
+            std::size_t owner_back = 0, noun_back = 0;
+            for (int i = 0; i < static_cast<int>(linkage_get_num_words(chosen)); ++i) {
+                p.words.push_back(split_word(linkage_get_word(chosen, i)));
+                if (owner_back < owners_said.size() && p.words.back().low == OWNER_STAND_IN &&
+                    i + 1 < static_cast<int>(linkage_get_num_words(chosen)) &&
+                    split_word(linkage_get_word(chosen, static_cast<std::size_t>(i) + 1)).low == "'s")
+                    p.words.back().low = owners_said[owner_back++];
+                else if (noun_back < nouns_said.size() && noun_stand_ins.count(p.words.back().low))
+                    p.words.back().low = nouns_said[noun_back++];
+            }
+            for (int j = 0; j < static_cast<int>(linkage_get_num_links(chosen)); ++j)
+                p.links.push_back({static_cast<int>(linkage_get_link_lword(chosen, j)),
+                                   static_cast<int>(linkage_get_link_rword(chosen, j)),
+                                   linkage_get_link_label(chosen, j)});
+            linkage_delete(chosen);
         }
-        int score = (has_subject ? 0 : 1000) + odd + (declared ? 0 : 1);
-        if (score < best) {
-            p.odd = odd;
-            p.verb_as_noun = verb_as_noun;
-            p.s_verb_as_noun = s_verb_as_noun;
-            if (chosen) linkage_delete(chosen);
-            chosen = lk;
-            best = score;
-            if (score == 0) break;
-        } else {
-            linkage_delete(lk);
-        }
-    }
-    if (chosen) {
-        for (int i = 0; i < static_cast<int>(linkage_get_num_words(chosen)); ++i) p.words.push_back(split_word(linkage_get_word(chosen, i)));
-        for (int j = 0; j < static_cast<int>(linkage_get_num_links(chosen)); ++j)
-            p.links.push_back({static_cast<int>(linkage_get_link_lword(chosen, j)),
-                               static_cast<int>(linkage_get_link_rword(chosen, j)), linkage_get_link_label(chosen, j)});
-        linkage_delete(chosen);
     }
     sentence_delete(s);
     parse_options_delete(o);
@@ -875,12 +975,14 @@ Parse read_parse(const std::string& text) {
         for (std::size_t i = 1; i + 1 < p.words.size(); ++i) t.push_back(p.words[i].low);
         std::size_t v = static_cast<std::size_t>(p.s_verb_as_noun) - 1;
         std::string said = t[v];
-        t[v] = "goes";
+        // (One that acts on a thing where a thing follows: "the clockmaker sweeps the brass curls".)
+        const std::string stand_in = v + 1 < t.size() && is_determiner(t[v + 1]) ? "takes" : "goes";
+        t[v] = stand_in;
         std::string again;
         for (const std::string& w : t) again += (again.empty() ? "" : " ") + w;
         Parse p2 = parse(again);
         if (has_subject(p2) && p2.odd < p.odd && nulls(p2) <= nulls(p)) {
-            if (v + 1 < p2.words.size() && p2.words[v + 1].low == "goes") p2.words[v + 1].low = said;
+            if (v + 1 < p2.words.size() && p2.words[v + 1].low == stand_in) p2.words[v + 1].low = said;
             p = std::move(p2);
         }
     }
@@ -913,8 +1015,9 @@ Parse read_parse(const std::string& text) {
                 if (!set_off_before(k.r)) place_first = k.r;
                 break;
             }
-    // "Beside the wall stand three old hives" read as a command to stand them there.
-    if (p.words.size() > 3 && is_place_preposition(p.words[1].low) && !has_subject(p))
+    // "Beside the wall stand three old hives", "In its window sit clocks" read as a command to stand them
+    // there.
+    if (p.words.size() > 3 && opens_a_place(p.words[1].low) && !has_subject(p))
         for (int v : links_of(p, 0, "Wi", false))
             if (!links_of(p, v, "O", false).empty() && !links_of(p, v, "CO", true).empty() && !set_off_before(v))
                 place_first = v;
@@ -950,6 +1053,14 @@ Parse read_parse(const std::string& text) {
                 break;
             }
         }
+    // "Next comes a large bowl": a word of order said first, then the verb and the thing it is said of, which
+    // the grammar reads with no subject.
+    if (place_first == 0 && p.verb_as_noun == 0 && p.words.size() > 5 &&
+        (p.words[1].low == "next" || p.words[1].low == "then" || p.words[1].low == "now") &&
+        verb_word(p.words[2].low)) {
+        const std::string& next = p.words[3].low;
+        if (next == "a" || next == "an" || next == "the" || possessive_number(next)) place_first = 2;
+    }
     // (Only after a place said first: "Back at the station, the crew wash the soot" has its subject first.)
     if ((p.verb_as_noun > 0 && opens_with_place && !set_off_before(p.verb_as_noun) &&
          !verb_after(static_cast<std::size_t>(p.verb_as_noun))) ||
@@ -1129,7 +1240,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         const std::string& opens = ws.size() > 1 ? ws[1].low : "";
         const bool noun_first =
             is_determiner(opens) || is_quantifier(opens) || opens == "two" || opens == "three" || opens == "four";
-        bool plain = noun_first && c1 > 2 && c2 > c1 + 1 && c2 + 1 < ws.size() && verb_tag(ws[c2 + 1]);
+        // (The verb after it may be read as a noun: "Its owner, a tall man, walks round".)
+        bool plain = noun_first && c1 > 2 && c2 > c1 + 1 && c2 + 1 < ws.size() &&
+                     (verb_tag(ws[c2 + 1]) || (ws[c2 + 1].low.size() > 2 && ws[c2 + 1].low.back() == 's' &&
+                                               verb_form(ws[c2 + 1].low)));
         for (std::size_t i = 1; plain && i < c2; ++i)
             if (verb_tag(ws[i]) || is_subordinator(ws[i].low) || pronoun_number(ws[i].low)) plain = false;
         bool set_off_subject = false;
@@ -1157,7 +1271,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         for (std::size_t j = 2; j + 2 < ws.size(); ++j) {
             if (ws[j - 1].low != "," || !(ws[j].low == "and" || ws[j].low == "but")) continue;
             const std::string& next = ws[j + 1].low;
-            if (!is_determiner(next)) continue;
+            // (A number the grammar reads as one: ", and two ravens tumble".)
+            if (!is_determiner(next) && links_of(f.p, static_cast<int>(j) + 1, "Dmcn", false).empty())
+                continue;
             bool subject_after = false;
             for (const Link& k : f.p.links)
                 if (subject_label(k.label) && (inverted_label(k.label) ? k.r : k.l) > static_cast<int>(j))
@@ -1184,7 +1300,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 if (subject_label(k.label) && !inverted_label(k.label) && k.r < static_cast<int>(rest.words.size()) &&
                     is_copula(rest.words[static_cast<std::size_t>(k.r)].low))
                     described = true;
-            if (!has_subject(rest) || nulls(rest) > nulls(f.p) || verb_after_article || described) break;
+            if (!has_subject(rest) || nulls(rest) + rest.odd > nulls(f.p) + f.p.odd || verb_after_article ||
+                described)
+                break;
             Parse whole;
             whole.words.assign(ws.begin(), ws.begin() + static_cast<std::ptrdiff_t>(j) + 1);
             whole.words.back().tag.clear();  // a joiner of clauses now, not of things
@@ -1305,7 +1423,11 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             if (!ok) continue;
             // (Not words the lexicon lists whole only as a name: "a little dog" is no constellation.)
             const Entry& e = look_up(phrase);
-            if (e.known && !e.proper) {
+            // (Nor things joined by "and" that the lexicon found run together as one word: "a hazel rod and
+            // iron hooks" has no andiron.)
+            const bool run_together = e.base.find(' ') == std::string::npos &&
+                                      kv::re::search(R"(\b(?:and|or)\b)", phrase).has_value();
+            if (e.known && !e.proper && !run_together) {
                 best = &e;
                 n.first = start;
                 break;
@@ -1529,6 +1651,16 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                       return o.l == k.l && subject_label(o.label) && !inverted_label(o.label);
                   }))))
                 inner = true;
+        // Nor the subject of a clause said without "that" of what a verb acts on ("she is the first
+        // apprentice the walk has taken on", "she knows what every reader wants"). (Not after "and": ", and
+        // this time the retriever finds it" is a clause of its own.)
+        for (const Link& k : p.links)
+            if (k.r == sw && k.label.rfind("Rn", 0) == 0 &&
+                !is_clause_joiner(p.words[static_cast<std::size_t>(k.l)].low) &&
+                std::any_of(p.links.begin(), p.links.end(), [&](const Link& o) {
+                    return o.r == k.l && (o.label.rfind("O", 0) == 0 || o.label.rfind("QN", 0) == 0);
+                }))
+                inner = true;
         // Nor a noun right after an adjective the grammar made a preposition's object ("among the old sacks
         // round the barrels" read as "among the old, sacks round the barrels").
         if (const int before = phrase_start(sw) - 1; before > 0)
@@ -1550,6 +1682,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         if (const int before = phrase_start(sw) - 1;
             before > 1 && p.words[static_cast<std::size_t>(before)].low == "," &&
             (p.words[static_cast<std::size_t>(verb)].tag == "v-g" ||
+             // (Or a participle said of the part, the grammar's verb another word: "his wipers beating like
+             // wings", "like" its verb.)
+             std::any_of(p.links.begin(), p.links.end(),
+                         [&](const Link& k) {
+                             return k.l == sw && (k.label.rfind("Mg", 0) == 0 || k.label.rfind("Mv", 0) == 0);
+                         }) ||
              // (A past form only beside a verb said in the present: "before the motor came, a mule turned".)
              // (Also a past form the grammar reads as one that says words: "a soft note repeated again".)
              ((p.words[static_cast<std::size_t>(verb)].tag == "v-d" ||
@@ -1560,6 +1698,14 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                               return other.second < before && (t == "v" || t == "j-v");
                           }))) &&
             std::any_of(pairs.begin(), pairs.end(), [&](const auto& other) { return other.second < before; }))
+            inner = true;
+        // Nor a noun the grammar gives a past form it reads as one that says words, after the sentence's own
+        // verb ("trots beside his mother with his trunk held up": the trunk is held, the mother says
+        // nothing).
+        if (p.words[static_cast<std::size_t>(verb)].tag == "q-d" &&
+            std::any_of(pairs.begin(), pairs.end(), [&](const auto& other) {
+                return other.second < sw && p.words[static_cast<std::size_t>(other.second)].tag == "v";
+            }))
             inner = true;
         if (inner) continue;
         std::vector<int> parts = conjuncts(sw);
@@ -1715,6 +1861,18 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                       f.nouns[static_cast<std::size_t>(held)].first <
                           f.nouns[static_cast<std::size_t>(held)].head)) &&
                     !held_entry.wide_animal;
+            // "Her flock of Welsh ewes": a group or a measure of creatures is those creatures, read below,
+            // not the owner.
+            if (!own_thing && held >= 0 && !f.nouns[static_cast<std::size_t>(held)].film &&
+                (held_entry.group || held_entry.measure) && static_cast<std::size_t>(target) + 2 < nw &&
+                p.words[static_cast<std::size_t>(target) + 1].low == "of")
+                for (std::size_t k = static_cast<std::size_t>(target) + 2;
+                     k < nw && k <= static_cast<std::size_t>(target) + 5; ++k)
+                    if (const int ni = f.noun_at[k]; ni >= 0) {
+                        own_thing = f.nouns[static_cast<std::size_t>(ni)].film &&
+                                    f.nouns[static_cast<std::size_t>(ni)].creature;
+                        break;
+                    }
             // "Their scent drifts", "their long shadows stretch": what is sensed of them is none of them.
             if (const std::vector<int> det = links_of(p, target, "D", true);
                 held >= 0 && !own_thing && !det.empty() &&
@@ -2331,6 +2489,15 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
             // `here`: said in this sentence, where a thing called "it" before may yet be "she".
             auto fits = [&](const Mention& m, bool here = false) {
                 if (here && std::find(owned.begin(), owned.end(), m.pos) != owned.end()) return false;
+                // (Nor a thing of the owned one's own word: "Tomasz, her apprentice," is not the
+                // apprentice's.)
+                if (here && std::any_of(owned.begin(), owned.end(), [&](int o) {
+                        const int ni = static_cast<std::size_t>(o) < f.noun_at.size()
+                                           ? f.noun_at[static_cast<std::size_t>(o)]
+                                           : -1;
+                        return ni >= 0 && f.nouns[static_cast<std::size_t>(ni)].word == m.word;
+                    }))
+                    return false;
                 if (here && m.pos == not_subject) return false;
                 // ("It will not bother her if she leaves it alone": what this sentence calls "it" is not
                 // its "she".)

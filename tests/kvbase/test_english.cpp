@@ -508,6 +508,25 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Along the lane stand a dozen old cottages.",
           "The farmer and the boy run to shut the sluice gates.", "The animal stops by the gate."},
          {"saw", "cottage", "cottage", "farmer+boy", "animal"}},
+        // A word of order said first, then the verb and its thing; a place with "in" and a verb the grammar
+        // reads as a command; a noun the lexicon has and the grammar lacks, before a verb that is also a
+        // noun; things joined by "and" are no word the lexicon runs together ("rod and iron": no andiron).
+        {{"Next comes a tall wooden cart, which carries the hay.",
+          "In its window sit jars of every size, from tiny pots to a tall glass bottle.",
+          "Ewan, the ferryman, ties up at the jetty.", "Ewan steers by feel in the fog.",
+          "He fixes the gate to the post with a hazel rod and iron hooks."},
+         {"cart", "jar", "ferryman", "ferryman", "ferryman"}},
+        // An owned group of creatures is the creatures; the subject of a clause said without "that" of what a
+        // verb acts on is none; nor is a participle's part after a comma, nor a noun the grammar gives a past
+        // form after the sentence's verb; "her" of "Tom, her apprentice," is not the apprentice's.
+        {{"The carter fixes the wheel.", "His herd of red goats has broken through the fence.",
+          "The baker opens the shop, and she knows what every fisherman in the village wants.",
+          "She is the first baker the village has had in ten years.",
+          "The van pulls away from the gate, its lights flashing like stars.",
+          "The foal trots beside his mother with his tail held up high.", "The smith lights the forge.",
+          "Tom, her apprentice, arrives on a bicycle, shaking the rain from his hood.",
+          "He is eighteen, and he came from the coast last spring."},
+         {"carter", "goat", "baker", "baker", "van", "foal", "smith", "apprentice", "apprentice"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
     // A name said after its verb, set beside what it is given to.
