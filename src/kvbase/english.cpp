@@ -1113,17 +1113,21 @@ Parse read_parse(const std::string& text) {
             }
         const Word& opens = p.words[1];
         // ("A little way off, a heron stands": a distance said first, its last word the place.)
-        const bool distance = comma > 2 && (opens.low == "a" || opens.low == "an") &&
-                              (is_place_preposition(p.words[comma - 1].low) || p.words[comma - 1].tag == "e");
-        bool plain =
-            comma > 0 && !possessive_number(opens.low) && !is_definite(opens.low) &&
-            (is_place_preposition(opens.low) || adjective(opens.low) || opens.tag == "r" || distance);
+        // ("Three stalls down, Rahim fans the coals": a number of things' lengths.)
+        const bool distance =
+            comma > 2 && (opens.low == "a" || opens.low == "an" || !links_of(p, 1, "Dmcn", false).empty()) &&
+            (is_place_preposition(p.words[comma - 1].low) || p.words[comma - 1].tag == "e");
+        // ("Further downstream, an otter slides in": an adverb the grammar read as a command.)
+        bool plain = comma > 0 && !possessive_number(opens.low) && !is_definite(opens.low) &&
+                     (is_place_preposition(opens.low) || adjective(opens.low) || opens.tag == "r" ||
+                      distance || adverb(opens.low));
         // A place word read as a verb ("Round the corner," as a command) is the misreading itself.
         // (So is one after the opening word: "Further off," as a command to be off.)
         bool opens_as_verb = false;
         for (std::size_t i = 1; plain && i < comma; ++i) {
             const Word& w = p.words[i];
-            if (verb_tag(w) && is_place_preposition(w.low) && i <= 2)
+            if (verb_tag(w) && (is_place_preposition(w.low) || (i == 1 && adverb(w.low))) &&
+                (i <= 2 || (distance && i + 1 == comma)))
                 opens_as_verb = true;
             else if (verb_tag(w) || pronoun_number(w.low))
                 plain = false;
@@ -1138,8 +1142,12 @@ Parse read_parse(const std::string& text) {
             (nulls(p) > 0 || p.odd > 0 || !has_subject(p) || crosses || opens_as_verb)) {
             Parse rest = with_stand_ins(text.substr(cut + 1), parse(text.substr(cut + 1)));
             // (Another opening phrase may follow: "Further off, near a ridge of ice, a woman is fishing".)
-            if (flaws(rest) > 0 || !has_subject(rest))
-                if (Parse again = read_parse(text.substr(cut + 1)); flaws(again) < flaws(rest)) rest = std::move(again);
+            // (Or the grammar's odd reading of it mended: "where a bank slopes into the water, an otter
+            // slides in", the otter's slides.)
+            if (flaws(rest) > 0 || !has_subject(rest) || rest.odd > 0)
+                if (Parse again = read_parse(text.substr(cut + 1));
+                    flaws(again) < flaws(rest) || (flaws(again) == flaws(rest) && again.odd < rest.odd))
+                    rest = std::move(again);
             if (has_subject(rest) && (nulls(rest) < nulls(p) || (nulls(rest) == nulls(p) && rest.odd < p.odd) ||
                                       ((crosses || opens_as_verb) && nulls(rest) <= nulls(p) &&
                                        rest.odd <= p.odd))) {
@@ -2348,9 +2356,12 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
             const bool named =
                 a_name(l->group(2)) || (l->start(2) == 0 && look_up(kind).creature && !opens_a_place(low) &&
                                         !is_subordinator(low) && !adjective(low) && !adverb(low));
-            // (A word the lexicon lacks is a thing only beside a word it lacks too: "Tom, the youngest of
-            // the team," says no thing.)
-            if (named && nameable(kind) && (known_noun(kind) || !known_noun(low))) {
+            // (A word the lexicon lacks is a thing only beside a word it lacks too, or a name written with a
+            // capital inside a sentence: "Tom, the youngest of the team," says no thing; "Ruth, the
+            // postwoman," does.)
+            if (named && nameable(kind) &&
+                (known_noun(kind) || !known_noun(low) ||
+                 (capitalised.count(l->group(2)) && !adjective_form(kind)))) {
                 // ("Old Walter, the foreman,": the name with what is said of it before, which the thing
                 // says.)
                 std::string as = the(kind);
@@ -2674,6 +2685,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                     if (sk == static_cast<int>(k) && f.nouns[static_cast<std::size_t>(ni)].known &&
                         look_up(f.nouns[static_cast<std::size_t>(ni)].word).creature)
                         kind = f.nouns[static_cast<std::size_t>(ni)].word;
+                const bool kind_said = !kind.empty();
                 // "It buries its nose in the hay": what has a body, not the stable it was led into.
                 for (std::size_t w = static_cast<std::size_t>(s.word) + 1;
                      kind.empty() && said == "it" && w < f.p.words.size(); ++w)
@@ -2701,6 +2713,22 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                                                      sex_said(said) != 0, sex_said(said));
                 subject_it = false;
                 number_strict = false;
+                // "A wren ducks in and out. Will finds something in the reeds. It is a harvest mouse": an
+                // animal the copula names that nothing said before is a kind of is what the pronoun is.
+                // (Of any sense of the word before: "It is the largest fish" after the pike.)
+                if (kind_said && !s.expletive && (said == "it" || said == "he" || said == "she") &&
+                    !is_person(kinds_of(kind)) && !look_up(kind).wide_animal) {
+                    const Entry& before = look_up(got.word);
+                    const auto has = [&](const std::vector<std::string>& k) {
+                        return std::ranges::find(k, kind) != k.end();
+                    };
+                    // (Not one the last sentence spoke of: "It is an old bull" of the seal just said.)
+                    if (got.word.empty() ||
+                        (known_noun(got.word) && got.word != kind && !has(kinds_of(got.word)) &&
+                         !has(before.other_kinds) && !has(before.animal_kinds) &&
+                         got.from + 1 < static_cast<long>(si)))
+                        got = {kind, static_cast<long>(si), {}};
+                }
                 // "Ruth and Owen hurry out, and they lift the birds": the doers "and" joined before it in the
                 // sentence.
                 if (said == "they" && !s.expletive)
@@ -2791,13 +2819,24 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                     for (std::size_t back = 1; back <= si && !said_of_people; ++back)
                         for (const Mention& m : mentions[si - back])
                             if (m.word == n.word && m.person) said_of_people = true;
+                    const bool people_unit = of_people;
+                    std::set<std::string> animals_near;
                     for (std::size_t back = 0;
                          of_people && may_be_animals && !said_of_people && back <= 1 && back <= si; ++back)
                         for (const Mention& m : back == 0 ? mine : mentions[si - back])
-                            if (m.about && m.creature && !m.person) of_people = false;
+                            if (m.about && m.creature && !m.person) {
+                                of_people = false;
+                                animals_near.insert(m.word);
+                            }
                     std::string g =
                         of_people ? ""
                                   : group_of(look_up(n.word).measure ? 0 : n.number, look_up(n.word).group);
+                    // (Only the family of an animal said there: a cuckoo calling before "the family sits
+                    // round the stove" leaves the family the herders, not the reindeer said long before.)
+                    if (people_unit && !of_people && !animals_near.count(g)) {
+                        of_people = true;
+                        g.clear();
+                    }
                     if (of_people) {
                         m.film = m.person = m.creature = true;
                     } else if (!g.empty()) {
@@ -2815,9 +2854,12 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                     // kind of.
                     // (Two of its kind said there leave it the kind: "a few mallards follow, and a pair of
                     // wigeon arrive. The ducks funnel in".)
-                    for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back) {
+                    // (This sentence's own doers first: "two crows land on the fence, and the birds call".)
+                    for (int back = 0; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back) {
                         std::set<std::string> found;
-                        for (const Mention& prev : mentions[si - static_cast<std::size_t>(back)]) {
+                        for (const Mention& prev :
+                             back == 0 ? mine : mentions[si - static_cast<std::size_t>(back)]) {
+                            if (back == 0 && (!prev.main || prev.pos > m.pos)) continue;
                             if (!prev.about || prev.word == n.word || prev.number != n.number) continue;
                             std::vector<std::string> pk = kinds_of(prev.word);
                             if (std::find(pk.begin(), pk.end(), n.word) != pk.end()) found.insert(prev.word);

@@ -56,6 +56,8 @@ bool verb_form(std::string_view word);
 bool verb_word(std::string_view word);
 // The lexicon knows the word as an adjective ("cold").
 bool adjective(std::string_view word);
+// The same, a form of one too ("youngest").
+bool adjective_form(std::string_view word);
 // The lexicon knows the word as an adverb ("meanwhile").
 bool adverb(std::string_view word);
 // Its tagged texts use the word more as an adjective than as a noun ("white", not "radio"), or, counted alike,

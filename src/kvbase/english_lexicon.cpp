@@ -645,6 +645,13 @@ bool adjective(std::string_view word) {
     return asked_once(cache, m, lower_ascii(word), [](std::string key) { return indexed(key, ADJ, true, false); });
 }
 
+bool adjective_form(std::string_view word) {
+    static std::mutex m;
+    static std::unordered_map<std::string, bool> cache;
+    return asked_once(cache, m, lower_ascii(word),
+                      [](std::string key) { return indexed(key, ADJ, true, true); });
+}
+
 bool adverb(std::string_view word) {
     static std::mutex m;
     static std::unordered_map<std::string, bool> cache;

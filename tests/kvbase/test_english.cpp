@@ -527,6 +527,21 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Tom, her apprentice, arrives on a bicycle, shaking the rain from his hood.",
           "He is eighteen, and he came from the coast last spring."},
          {"carter", "goat", "baker", "baker", "van", "foal", "smith", "apprentice", "apprentice"}},
+        // "It is" an animal that no thing before is a kind of, where the last sentence spoke of none: that
+        // animal; a kind word after a thing of its kind said earlier in its own sentence is that thing.
+        {{"A wren hops along the wall.", "The farmer finds something in the hay.",
+          "It is a field mouse, no bigger than his thumb.", "Three sparrows sit on the gate.",
+          "Two crows land on the fence, and the birds call loudly."},
+         {"wren", "farmer", "mouse", "sparrow", "crow"}},
+        // A name the lexicon knows as a word, set beside a thing it lacks.
+        // ... and one said after a number of things' lengths.
+        {{"Beside the shop, Joy, the postwoman, props her bicycle against the wall.",
+          "Joy waves to the baker.", "Two doors down, Maggie, the grocer, sweeps the step."},
+         {"postwoman", "postwoman", "grocer"}},
+        // A family after one animal said alone is no family of the animals said before that.
+        {{"The goats graze along the ridge.", "A cuckoo calls from the birch scrub.",
+          "Inside the tent, the family eats stew from tin bowls."},
+         {"goat", "cuckoo", "family"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
     // A name said after its verb, set beside what it is given to.

@@ -590,9 +590,13 @@ TEST_F(EpisodeRoutes, an_episode_made_from_the_demo_script_is_read_checked_saved
     const std::string script = slurp(fs::path(KV_SOURCE_DIR) / "samples" / "demo" / "script.txt");
     ASSERT_EQ(ask("POST", "/api/episodes/new", Json{{"text", script}}).status, 200);
 
-    const Reply detail = ask("GET", "/api/episode/1");
+    // The plan is made beside the request, which waits for it only a while: on a busy machine it ends later.
+    Reply detail = ask("GET", "/api/episode/1");
     ASSERT_EQ(detail.status, 200) << detail.raw;
-    EXPECT_EQ(detail.body["planning"], nullptr);
+    EXPECT_TRUE(ui_test::eventually([&] {
+        detail = ask("GET", "/api/episode/1");
+        return detail.status == 200 && detail.body["planning"].is_null();
+    })) << detail.raw;
     EXPECT_EQ(detail.body["job"], "");
     const Reply panel = ask("GET", "/api/episode/1/script");
     ASSERT_EQ(panel.status, 200) << panel.raw;
