@@ -2158,6 +2158,8 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
     std::map<std::string, std::string> full_names;  // "Mary Dunn" -> "Mary"
     std::vector<std::string> out;
     static const std::string NAME = "([A-Z][a-z]+)";
+    // A family name may have a capital inside it ("MacLeod").
+    static const std::string SURNAME = "[A-Z][a-z]+(?:[A-Z][a-z]+)?";
     // A sentence that opens with its subject and a copula ("Tom's deckhand is", "The collie was").
     static const std::string SUBJECT_IS =
         "^(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Ii]ts|[Oo]ur|(?:[Tt]he )?[A-Za-z]+'s) (?:[a-z-]+ )?([a-z]+) "
@@ -2173,7 +2175,7 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
         "^(?:[Tt]he|[Hh]is|[Hh]er|[Ii]ts|[Tt]heir|[Oo]ur) (?:[a-z-]+ )?([a-z]+) "
         "(?:is|was) (?:called|named) " +
         NAME + "\\b");
-    static const kv::re::Pattern two_words("\\b([a-z]+)(, " + NAME + " ([A-Z][a-z]+)),");
+    static const kv::re::Pattern two_words("\\b([a-z]+)(, " + NAME + " (" + SURNAME + ")),");
     static const kv::re::Pattern names_are("^(?:His|Her|Its|Their) names? (?:is|are|was|were) " + NAME +
                                            "(?: and " + NAME + ")?\\b");
     static const std::string BEFORE =
@@ -2271,8 +2273,8 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
         // ("two acrobats called Marco and Lena": a name each.)
         // ("a narrowboat called the Dorothy May": a name of two words, said after by its first.)
         while (auto c = kv::re::search("\\b([a-z]+|[A-Z][a-z]+)(?: of [a-z]+)? (?:called|named) (?:the "
-                                       ")?([A-Z][a-z]+(?:[A-Z][a-z]+)?)((?: [A-Z][a-z]+)?)(?: and " +
-                                           NAME + ")?\\b",
+                                       ")?([A-Z][a-z]+(?:[A-Z][a-z]+)?)((?: " +
+                                           SURNAME + ")?)(?: and " + NAME + ")?\\b",
                                        said)) {
             // ("a huge ginger Tamworth called Duchess": a breed said with a capital.)
             if (!nameable(lower_ascii(c->group(1)))) break;
@@ -2340,10 +2342,12 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
         // ("With her this winter is Owen, a young volunteer from the city", "Here lives Marta, a small
         // grey-haired woman who ...": the name said after any word; "Rob Haines, a hurdle maker who": a name
         // of two words, said after by its first.)
-        // ("Kham, the oldest of the keepers,": one of the things said after "of".)
+        // ("Kham, the oldest of the keepers,": one of the things said after "of"; "Megan, the Stowford
+        // bowler,": a name among the words before the thing; "Morag MacLeod, the crofter,", "Iain, Morag's
+        // brother,".)
         static const kv::re::Pattern name_set_beside(
-            "(?:^|(?<=[a-z,;] ))((?:[Oo]ld |[Yy]oung |[Ll]ittle )?)" + NAME +
-            "((?: [A-Z][a-z]+)?), (?:the|an?|his|her|their) (?:[a-z]+'s )?(?:[a-z-]+ ){0,3}?([a-z]+)"
+            "(?:^|(?<=[a-z,;] ))((?:[Oo]ld |[Yy]oung |[Ll]ittle )?)" + NAME + "((?: " + SURNAME +
+            ")?), (?:the|an?|his|her|their|[A-Z][a-z]+'s) (?:[a-z]+'s )?(?:[A-Za-z-]+ ){0,3}?([a-z]+)"
             "(?: of (?:the|his|her|their) ([a-z]+))?(?: who\\b| that\\b|,| "
             "(?:from|of|with|in|at|on)\\b|[.!?]$)");
         if (auto l = name_set_beside.search(said); l && !bound.count(l->group(2))) {

@@ -538,6 +538,12 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Beside the shop, Joy, the postwoman, props her bicycle against the wall.",
           "Joy waves to the baker.", "Two doors down, Maggie, the grocer, sweeps the step."},
          {"postwoman", "postwoman", "grocer"}},
+        // A family name with a capital inside it, a name's possessive and a name among the words set beside
+        // a name.
+        {{"Fiona McLaren, the shepherd, walks up the hill.", "Fiona opens the gate.",
+          "Ewan, Fiona's son, follows with the dog.", "Ewan whistles.",
+          "Nell, the Ardmore piper, plays at the gate."},
+         {"shepherd", "shepherd", "son", "son", "piper"}},
         // A family after one animal said alone is no family of the animals said before that.
         {{"The goats graze along the ridge.", "A cuckoo calls from the birch scrub.",
           "Inside the tent, the family eats stew from tin bowls."},
