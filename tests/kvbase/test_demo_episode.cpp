@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kvbase/demo_fixture.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -108,7 +109,8 @@ TEST(DemoEpisode, AKeptVoiceSettingChangesNothingForStepsThatDoNotSpeak) {
         EXPECT_EQ(params, c.params) << c.preset;
         for (std::size_t i = 0; i < with.size(); ++i) {
             EXPECT_EQ(with[i].code, without[i].code) << c.preset << "\n" << with[i].output;
-            EXPECT_EQ(with[i].output, without[i].output) << c.preset;
+            EXPECT_EQ(kv_test::without_sweeps(with[i].output), kv_test::without_sweeps(without[i].output))
+                << c.preset;
         }
     }
 }

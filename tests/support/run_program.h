@@ -36,4 +36,17 @@ inline Ran run_program(const std::vector<std::string>& argv, kv::proc::Options o
     return r;
 }
 
+// The output without the lines its start said of shared servers that another program on this machine left
+// with no run using them: a run ends those first, and other tests run beside this one.
+inline std::string without_sweeps(const std::string& output) {
+    std::string kept;
+    for (std::size_t at = 0; at < output.size();) {
+        std::size_t end = output.find('\n', at);
+        end = end == std::string::npos ? output.size() : end + 1;
+        if (output.compare(at, 23, "  ended what an earlier") != 0) kept.append(output, at, end - at);
+        at = end;
+    }
+    return kept;
+}
+
 }  // namespace kv_test

@@ -8,10 +8,11 @@
 
 #include <fmt/format.h>
 
+#include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "toolkit/submend/synth.h"
 #include "toolkit/support/engine_fixture.h"
-#include "support/wait.h"
 
 namespace {
 
@@ -87,7 +88,10 @@ class Recheck : public EngineTest {
         return o;
     }
     kv::proc::Completed recheck(std::map<std::string, std::optional<std::string>> extra = {}) {
-        return kv::proc::run({(ep / "recheck").string()}, options(std::move(extra)), kv::proc::after(120));
+        kv::proc::Completed r =
+            kv::proc::run({(ep / "recheck").string()}, options(std::move(extra)), kv::proc::after(120));
+        r.output = kv_test::without_sweeps(r.output);
+        return r;
     }
     // The wrapper's log: the number of takes of each transcriber start.
     std::vector<int> groups() const {

@@ -10,6 +10,7 @@
 #include "common/lock.h"
 #include "common/owned.h"
 #include "common/proc.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 #include "toolkit/common/takes.h"
@@ -101,7 +102,9 @@ class Shard : public ::testing::Test {
     }
     kv::proc::Completed shard(int port, long long start, long long end,
                               const std::map<std::string, std::optional<std::string>>& more = {}) const {
-        return kv::proc::run(argv(port, start, end), options(more), kv::proc::after(120));
+        kv::proc::Completed r = kv::proc::run(argv(port, start, end), options(more), kv::proc::after(120));
+        r.output = kv_test::without_sweeps(r.output);
+        return r;
     }
     // stdout and stderr apart.
     std::pair<std::string, std::string> streams(
