@@ -124,6 +124,10 @@ bool social_group(const Entry& e) {
     return e.group && !e.creature &&
            std::find(e.kinds.begin(), e.kinds.end(), "social group") != e.kinds.end();
 }
+// A verb's "-s" form ("snakes", "walks"), which the grammar may read as a plural noun.
+bool s_form(std::string_view w) {
+    return w.size() > 2 && w.back() == 's' && verb_form(w);
+}
 bool is_definite(std::string_view w) {
     return w == "the" || w == "this" || w == "that" || w == "these" || w == "those";
 }
@@ -253,8 +257,10 @@ Parse parse(const std::string& text) {
     // (And it sounds as the word does after "a" or "an".)
     static const std::set<std::string, std::less<>> noun_stand_ins{
         "thing", "things", "object", "objects", "animal", "animals", "creature", "creatures"};
-    if (!kv::re::search(R"((?i)\b(?:things?|objects?|animals?|creatures?)\b)", said)) {
+    static const kv::re::Pattern stand_ins_said(R"((?i)\b(?:things?|objects?|animals?|creatures?)\b)");
+    if (!stand_ins_said.search(said)) {
         static const kv::re::Pattern lower_word(R"(\b([a-z]{4,})\b(?!'))");
+        static const kv::re::Pattern next_word(R"(^\s+([a-z]+))");
         std::string again;
         std::size_t from = 0;
         for (const auto& m : lower_word.finditer(said)) {
@@ -263,8 +269,8 @@ Parse parse(const std::string& text) {
             const Entry& e = look_up(word);
             if (!e.known || verb_word(word) || adjective(word)) continue;
             // (Nor the first word of a phrase the lexicon lists whole: "the oast houses".)
-            if (const auto next = kv::re::search(
-                    R"(^\s+([a-z]+))", std::string_view(said).substr(static_cast<std::size_t>(m.end(1))));
+            if (const auto next =
+                    next_word.search(std::string_view(said).substr(static_cast<std::size_t>(m.end(1))));
                 next && look_up(word + " " + next->group(1)).known)
                 continue;
             again += said.substr(from, static_cast<std::size_t>(m.start(1)) - from) + [&] {
@@ -353,8 +359,7 @@ Parse parse(const std::string& text) {
                 if (label.rfind("Rn", 0) == 0) {
                     // "their van snakes down the road" read as "the van that the snakes ...".
                     Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
-                    if (right.low.size() > 2 && right.low.back() == 's' && verb_form(right.low) &&
-                        look_up(right.low).creature && !s_verb_as_noun) {
+                    if (s_form(right.low) && look_up(right.low).creature && !s_verb_as_noun) {
                         ++odd;
                         s_verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
                     }
@@ -376,7 +381,7 @@ Parse parse(const std::string& text) {
                         // A phrase of the lexicon ("proboscis monkeys", "fruit bats") is the compound it
                         // reads; a creature before a verb's "-s" form is a creature at work, not a phrase
                         // that names no thing ("a fox trots", not the dance).
-                    } else if (right.low.size() > 2 && right.low.back() == 's' && verb_form(right.low) &&
+                    } else if (s_form(right.low) &&
                                !(acted_on(linkage_get_link_rword(lk, j)) && left.tag.rfind("j", 0) != 0)) {
                         // (What a verb acts on is a noun: "they eat the sheep nuts".)
                         ++odd;
@@ -411,9 +416,8 @@ Parse parse(const std::string& text) {
                     if (!right.low.ends_with("ing")) ++odd;
                 }
                 // A thing's word right after the word that says what it is like, read as that word's
-                // participle
-                // ("a small white building with a red door" as a white one building; "a low tin shed
-                // stands").
+                // participle ("a small white building with a red door" as a white one building; "a low tin
+                // shed stands").
                 if (label.rfind("Mg", 0) == 0 || label.rfind("Mv", 0) == 0) {
                     const std::size_t r = linkage_get_link_rword(lk, j);
                     if (r == linkage_get_link_lword(lk, j) + 1) {
@@ -721,8 +725,7 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                 continue;
             }
             const bool after_noun = noun_tag(ws[i - 1]) && before.known;
-            if (after_noun && (noun_tag(w) || w.tag == "null") && w.low.size() > 2 && w.low.back() == 's' &&
-                verb_form(w.low) && !before.plural)
+            if (after_noun && (noun_tag(w) || w.tag == "null") && s_form(w.low) && !before.plural)
                 tries.push_back({i, "moves"});
             else if (after_noun && w.tag == "null" && verb_word(w.low))
                 tries.push_back({i, w.low.ends_with("ed")    ? "moved"
@@ -1250,8 +1253,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             is_determiner(opens) || is_quantifier(opens) || opens == "two" || opens == "three" || opens == "four";
         // (The verb after it may be read as a noun: "Its owner, a tall man, walks round".)
         bool plain = noun_first && c1 > 2 && c2 > c1 + 1 && c2 + 1 < ws.size() &&
-                     (verb_tag(ws[c2 + 1]) || (ws[c2 + 1].low.size() > 2 && ws[c2 + 1].low.back() == 's' &&
-                                               verb_form(ws[c2 + 1].low)));
+                     (verb_tag(ws[c2 + 1]) || s_form(ws[c2 + 1].low));
         for (std::size_t i = 1; plain && i < c2; ++i)
             if (verb_tag(ws[i]) || is_subordinator(ws[i].low) || pronoun_number(ws[i].low)) plain = false;
         bool set_off_subject = false;
@@ -1410,7 +1412,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             int start = static_cast<int>(i) - len + 1;
             if (start < 1) continue;
             std::string phrase;
-            bool ok = true;
+            bool ok = true, joined = false;
             for (int k = start; k <= static_cast<int>(i); ++k) {
                 // (A past participle said before the noun as its adjective may open one: "her hired hand".)
                 const bool participle = p.words[static_cast<std::size_t>(k)].tag == "v-d" &&
@@ -1427,14 +1429,15 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 }
                 if (!phrase.empty()) phrase += " ";
                 phrase += p.words[static_cast<std::size_t>(k)].low;
+                joined = joined || p.words[static_cast<std::size_t>(k)].low == "and" ||
+                         p.words[static_cast<std::size_t>(k)].low == "or";
             }
             if (!ok) continue;
             // (Not words the lexicon lists whole only as a name: "a little dog" is no constellation.)
             const Entry& e = look_up(phrase);
             // (Nor things joined by "and" that the lexicon found run together as one word: "a hazel rod and
             // iron hooks" has no andiron.)
-            const bool run_together = e.base.find(' ') == std::string::npos &&
-                                      kv::re::search(R"(\b(?:and|or)\b)", phrase).has_value();
+            const bool run_together = joined && e.base.find(' ') == std::string::npos;
             if (e.known && !e.proper && !run_together) {
                 best = &e;
                 n.first = start;
@@ -1651,7 +1654,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         const std::string& sw_low = p.words[static_cast<std::size_t>(sw)].low;
         for (const Link& k : p.links)
             if (k.r == sw && k.label.rfind("Rn", 0) == 0 &&
-                ((sw_low.size() > 2 && sw_low.back() == 's' && verb_form(sw_low)) ||
+                (s_form(sw_low) ||
                  // ("The weed they want is the tangle": the clause said of a subject.)
                  // (Not a time the grammar made the subject: "every morning [she walks ...] is".)
                  (pronoun_number(sw_low) && !look_up(p.words[static_cast<std::size_t>(k.l)].low).abstract &&
