@@ -370,9 +370,21 @@ Parse parse(const std::string& text) {
                     const Entry& e = look_up(left.low);
                     // "the crew have seen", "the chamois have come out": a helping verb is never a noun's
                     // head.
+                    // (Nouns joined by "and" as one modifier: of the last of them, "the gate, and the boys
+                    // walk" as a walk of the gate and the boys.)
+                    const Entry& joined_last = [&]() -> const Entry& {
+                        static const Entry none;
+                        if (left.low != "and" && left.low != "or") return none;
+                        for (int k = 0; k < links; ++k)
+                            if (std::string_view(linkage_get_link_label(lk, k)).rfind("SJr", 0) == 0 &&
+                                linkage_get_link_lword(lk, k) == linkage_get_link_lword(lk, j))
+                                return look_up(
+                                    split_word(linkage_get_word(lk, linkage_get_link_rword(lk, k))).low);
+                        return none;
+                    }();
                     if (is_helping_verb(right.low))
                         odd += 2;
-                    else if (e.known && e.plural)
+                    else if ((e.known && e.plural) || (joined_last.known && joined_last.plural))
                         ++odd;
                     // "the tractor waits", "the boy ducks": a verb read as the second noun of a compound.
                     else if (const Entry& phrase = look_up(left.low + " " + right.low);
@@ -854,7 +866,8 @@ Parse read_parse(const std::string& text) {
                             pronoun_number(x.words[static_cast<std::size_t>(k.l)].low));
                 });
             };
-            if (clause(left) && clause(right) && nulls(left) + left.odd + nulls(right) + right.odd == 0) {
+            const int apart = nulls(left) + left.odd + nulls(right) + right.odd;
+            if (clause(left) && clause(right) && (apart == 0 || apart < nulls(p) + p.odd)) {
                 Parse whole;
                 const std::size_t keep = ends(left);
                 whole.words.assign(left.words.begin(),

@@ -368,6 +368,49 @@ Entry entry_of(IndexPtr idx, bool plural) {
     return e;
 }
 
+Entry look_up_locked(const std::string& key);
+
+// A word the lexicon lacks that runs a noun before a creature's or a made thing's name ("postwoman",
+// "cheesemakers", "boatbuilder") names one of that kind, by the whole word.
+Entry closed_compound(const std::string& w) {
+    if (w.size() < 7 || !std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+        return {};
+    for (std::size_t cut = 3; cut + 3 <= w.size(); ++cut) {
+        std::string front = w.substr(0, cut);
+        IndexPtr f = index_lookup(front.data(), NOUN);
+        if (!f) continue;
+        free_index(f);
+        Entry tail = look_up_locked(w.substr(cut));
+        if (!tail.known || tail.proper) continue;
+        // (Not a plant's, nor one who does what a plant's name says: "treecreeper" is a bird.)
+        const auto of_kind = [&](const char* k) {
+            return std::find(tail.kinds.begin(), tail.kinds.end(), k) != tail.kinds.end();
+        };
+        if (of_kind("plant") || of_kind("vascular plant")) return {};
+        // One who does a thing is the tail's sense that is a person, where another is usual.
+        const bool agent = w.ends_with("er") || w.ends_with("or") || w.ends_with("man") || w.ends_with("men");
+        if (agent && !tail.creature)
+            for (int k = 2; k < 12; ++k) {
+                Entry one = look_up_locked(tail.base + "#" + std::to_string(k));
+                if (!one.known) break;
+                if (std::find(one.kinds.begin(), one.kinds.end(), "person") != one.kinds.end()) {
+                    one.plural = tail.plural;
+                    tail = std::move(one);
+                    break;
+                }
+            }
+        if (!(tail.creature && (of_kind("animal") || of_kind("person"))) &&
+            !(tail.filmable && !tail.creature && !tail.natural && !tail.weakly_made))
+            return {};
+        tail.base = front + tail.base;
+        tail.synonyms = {tail.base};
+        tail.made_senses.clear();
+        tail.part_senses.clear();
+        return tail;
+    }
+    return {};
+}
+
 Entry look_up_locked(const std::string& key) {
     // One sense alone: "hand#8".
     if (const auto hash = key.find('#'); hash != std::string::npos) {
@@ -455,6 +498,7 @@ Entry look_up_locked(const std::string& key) {
     }
     if (exact) free_index(exact);
     if (base) free_index(base);
+    if (!e.known) e = closed_compound(w);
     return e;
 }
 

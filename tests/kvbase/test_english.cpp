@@ -548,6 +548,12 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The goats graze along the ridge.", "A cuckoo calls from the birch scrub.",
           "Inside the tent, the family eats stew from tin bowls."},
          {"goat", "cuckoo", "family"}},
+        // A word neither the grammar nor the lexicon has, a noun run before a person's word, is a person of
+        // its own; main clauses joined by ", and" read apart where the grammar joins a noun list across them.
+        {{"Behind him comes a woman with twin boys.",
+          "The postwoman stops for a coffee on her round, and she tells the baker the news.",
+          "At nine o'clock the farmer opens the top gate, and the boys walk slowly round behind the flock."},
+         {"woman", "postwoman", "farmer+boy"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
     // A name said after its verb, set beside what it is given to.
@@ -577,6 +583,11 @@ TEST(English, LexiconKindsBaseFormsAndPhrases) {
     for (const char* yes : {"scarecrow", "lorry", "boat", "hut", "farmer", "heron", "drongo", "hives"})
         EXPECT_TRUE(en::filmable(yes)) << yes;
     for (const char* no : {"mist", "rain", "light", "field", "path", "season"}) EXPECT_FALSE(en::filmable(no)) << no;
+    // A noun run before a creature's or a made thing's word, said as one word the lexicon lacks; not before
+    // a plant's.
+    EXPECT_EQ(en::base_form("cheesemakers"), "cheesemaker");
+    EXPECT_TRUE(en::is_a("cheesemakers", "person"));
+    EXPECT_FALSE(en::known_noun("hillcreeper"));
     EXPECT_TRUE(en::kinds("drongo").empty());
     EXPECT_FALSE(en::known_noun("drongo"));
 }
