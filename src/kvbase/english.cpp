@@ -1269,12 +1269,15 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                      (verb_tag(ws[c2 + 1]) || s_form(ws[c2 + 1].low));
         for (std::size_t i = 1; plain && i < c2; ++i)
             if (verb_tag(ws[i]) || is_subordinator(ws[i].low) || pronoun_number(ws[i].low)) plain = false;
-        bool set_off_subject = false;
+        // (Or where the thing before it is no one's subject: "The dog, his old dog, lies curled", its verb
+        // read as a noun.)
+        bool set_off_subject = false, subject_first = false;
         for (const Link& k : f.p.links)
-            if (subject_label(k.label) && !inverted_label(k.label) && k.l > static_cast<int>(c1) &&
-                k.l < static_cast<int>(c2))
-                set_off_subject = true;
-        if (plain && set_off_subject) {
+            if (subject_label(k.label) && !inverted_label(k.label)) {
+                if (k.l > static_cast<int>(c1) && k.l < static_cast<int>(c2)) set_off_subject = true;
+                if (k.l > 0 && k.l < static_cast<int>(c1)) subject_first = true;
+            }
+        if (plain && (set_off_subject || !subject_first)) {
             const std::size_t a = text.find(','), b = a == std::string::npos ? a : text.find(',', a + 1);
             if (b != std::string::npos) {
                 Parse p2 = read_parse(text.substr(0, a) + text.substr(b + 1));
@@ -2136,10 +2139,15 @@ bool some_sense_a_person(const std::string& w) {
 // pronoun means ("He is a short man called Arthur") is said as that pronoun, or as the thing `settled` says
 // the pronoun meant; `by_pronoun` gets the sentence that gave each such name, `people` the words for a
 // person the script gave a name to, whatever the lexicon calls them ("the driver, an old man called Emrys").
-std::vector<std::string> said_without_names(const std::vector<std::string>& sentences,
-                                            const std::map<std::string, std::string>& settled,
-                                            std::map<std::string, std::size_t>* by_pronoun,
-                                            std::set<std::string>* people) {
+// `ahead`: what each name is bound to by the end of the script, which a name said before the sentence that
+// binds it is already ("Kofi rides on the trailer", three sentences before "he has been Nell's deckhand");
+// `bound_out` gets that.
+std::vector<std::string> said_without_names_once(const std::vector<std::string>& sentences,
+                                                 const std::map<std::string, std::string>& settled,
+                                                 std::map<std::string, std::size_t>* by_pronoun,
+                                                 std::set<std::string>* people,
+                                                 const std::map<std::string, std::string>& ahead,
+                                                 std::map<std::string, std::string>* bound_out) {
     // (A word the lexicon lacks in every part of speech is a noun of no known kind: "the cheesemaker,
     // Anna,".) (Nor is a word whose usual sense is no one, where another sense is a person: "the operator,
     // Owen,".)
@@ -2155,6 +2163,9 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
     for (const std::string& s : sentences) {
         if (is_title(s)) continue;
         for (const auto& m : inside_capital.finditer(s)) capitalised.insert(m.group(1));
+        // ("Jean Pollard pulls on her boots": a family name after the first.)
+        if (auto m = kv::re::search("^[A-Z][a-z]+ ([A-Z][a-z]+(?:[A-Z][a-z]+)?) [a-z]", s))
+            capitalised.insert(m->group(1));
     }
     const auto a_name = [&](const std::string& w) {
         const std::string low = lower_ascii(w);
@@ -2205,28 +2216,119 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
         const auto m = kv::re::search("([A-Za-z]+) $", text);
         return m && opens_a_place(lower_ascii(m->group(1)));
     };
+    // The sentence with a name said as what it was bound to.
+    const auto as_bound = [](std::string said, const std::string& name, const Bound& b) {
+        const std::string object = b.as == "he" ? "him" : b.as == "she" ? "her" : b.as;
+        const std::string owner = b.pronoun ? (b.as == "he"   ? "his"
+                                               : b.as == "it" ? "its"
+                                                              : "her")
+                                            : b.as + "'s";
+        const auto sentence_case = [](std::string w) {
+            w[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0])));
+            return w;
+        };
+        // ("the MacLeods": a family's name said with its article.)
+        said = kv::re::sub("(^|\\s)[Tt]he " + name + "\\b", "\\g<1>" + name, said);
+        said = kv::re::sub("^" + name + "'s\\b", sentence_case(owner), said);
+        said = kv::re::sub("\\b" + name + "'s\\b", owner, said);
+        said = kv::re::sub("^" + name + "\\b", sentence_case(b.as), said);
+        said = kv::re::sub("(, and |, but | and | but |; )" + name + "\\b", "\\g<1>" + b.as, said);
+        return kv::re::sub("\\b" + name + "\\b", object, said);
+    };
+    // What the script says a name is, anywhere in it ("Fiona is the auctioneer", "Walter has been a
+    // lighthouse keeper", "Nils and Mikkel are both herders", "Sara is Nils's daughter", or "She is the
+    // coxswain" after a sentence whose one name does something): the name is that one from its first word on,
+    // over a plain man or woman ("a woman called Fiona") another sentence makes of it.
+    const auto plain = [](const std::string& w) {
+        const std::vector<std::string>& k = look_up(w).kinds;
+        static const std::set<std::string, std::less<>> plain_kinds{
+            "male", "female", "adult", "juvenile", "child", "male child", "female child", "man", "woman"};
+        if (!k.empty() && plain_kinds.count(k.front()) > 0) return true;
+        // ("his old friend Mikkel", "a neighbour": someone to someone, not what they do.)
+        const bool agent = w.ends_with("er") || w.ends_with("or") || w.ends_with("ist") ||
+                           w.ends_with("man") || w.ends_with("eer") || w.ends_with("ess") ||
+                           w.ends_with("ant") || w.ends_with("ent");
+        return !k.empty() && k.front() == "person" && !agent;
+    };
+    std::map<std::string, std::string> said_to_be;
+    {
+        static const std::string IS =
+            " (?:is|was|are|were|has been|have been|had been|became|has become)(?: now| both| still| also)? "
+            "(?:(?:an?|the|his|her|their|[A-Z][a-z]+'s?) )?([a-z ,'-]+)";
+        static const kv::re::Pattern name_is("^" + NAME + "(?: (" + SURNAME + "))?" + IS);
+        static const kv::re::Pattern names_are("^" + NAME + " and (?:(?:his|her|their) (?:[a-z]+ ){0,2})?" +
+                                               NAME + IS);
+        static const kv::re::Pattern pronoun_is("^(?:He|She)" + IS);
+        static const kv::re::Pattern then_pronoun_is("^" + NAME + "(?: (" + SURNAME +
+                                                     "))? [a-z]+s? [^;]*?, and (?:he|she)" + IS);
+        // A name that does something: "At midday Jean comes down the path", "Kofi rides".
+        static const kv::re::Pattern name_does("(?:^|(?<=[a-z,] ))" + NAME + "(?: (" + SURNAME +
+                                               "))? [a-z]+(?:s|ed)\\b");
+        // The first word of what follows the copula that names someone's work or place among people; a plural
+        // for two names ("are both herders"), "the eldest of the gatherers".
+        const auto role_in = [&](const std::string& said_after) {
+            int words = 0;
+            for (const std::string& w : kv::re::findall("[a-z'-]+|,", said_after)) {
+                if (w == "," || ++words > 6) break;
+                if (w == "who" || w == "that" || w == "like" || w == "than" || w == "to") break;
+                const Entry& e = look_up(w);
+                const std::string base = e.known ? e.base : w;
+                if (nameable(base) && is_person_word(base) && some_sense_a_person(base)) {
+                    // ("the eldest of the gatherers", "one of the pickers": the many it is one of.)
+                    if (auto of = kv::re::search("\\b" + w + " of (?:the |his |her |their )?([a-z]+s)\\b",
+                                                 said_after))
+                        if (const Entry& many = look_up(of->group(1));
+                            many.known && many.plural && is_person_word(many.base))
+                            return plain(many.base) ? std::string() : many.base;
+                    return plain(base) ? std::string() : base;
+                }
+            }
+            return std::string();
+        };
+        // ("They are the same few families": no name.)
+        const auto a_person_name = [&](const std::string& w) {
+            const std::string low = lower_ascii(w);
+            return !pronoun_number(low) && !is_determiner(low) && !is_subordinator(low) &&
+                   !opens_a_place(low) && !adverb(low) && !is_quantifier(low) && a_name(w);
+        };
+        const auto say = [&](const std::string& name, const std::string& surname, const std::string& w) {
+            if (w.empty() || !(a_person_name(name) || (!surname.empty() && a_person_name(surname)))) return;
+            said_to_be.emplace(name, w);
+            if (!surname.empty()) said_to_be.emplace(surname, w);
+        };
+        for (std::size_t at = 0; at < sentences.size(); ++at) {
+            const std::string& s = sentences[at];
+            if (auto n = pronoun_is.search(s); n && at > 0) {
+                std::set<std::string> names;
+                std::optional<kv::re::Match> who;
+                for (const auto& m : name_does.finditer(sentences[at - 1]))
+                    if (a_person_name(m.group(1)) || (m.participated(2) && a_person_name(m.group(2)))) {
+                        names.insert(m.group(1));
+                        who = m;
+                    }
+                if (names.size() == 1) say(who->group(1), who->group(2), role_in(n->group(1)));
+            }
+            if (auto two = names_are.search(s)) {
+                const std::string w = role_in(two->group(3));
+                say(two->group(1), "", w);
+                say(two->group(2), "", w);
+            }
+            if (auto m = name_is.search(s)) say(m->group(1), m->group(2), role_in(m->group(3)));
+            if (auto t = then_pronoun_is.search(s)) say(t->group(1), t->group(2), role_in(t->group(3)));
+        }
+    }
     for (std::size_t at = 0; at < sentences.size(); ++at) {
         std::string said = sentences[at];
         for (const auto& [full, first] : full_names) said = kv::re::sub("\\b" + full + "\\b", first, said);
+        const std::map<std::string, Bound> bound_before = bound;
+        // "Mrs Pryce": a woman of that name, unless the script says what she is; the title said no more.
+        static const kv::re::Pattern titled("\\b(Mrs|Miss|Ms|Mr)\\.? (" + SURNAME + ")\\b");
+        for (const auto& m : titled.finditer(said))
+            if (!bound.count(m.group(2)) && !ahead.count(m.group(2)) && !said_to_be.count(m.group(2)))
+                bound[m.group(2)] = {m.group(1) == "Mr" ? "the man" : "the woman", false};
+        said = kv::re::sub("\\b(?:Mrs|Miss|Ms|Mr)\\.? (?=[A-Z])", "", said);
         // Names said before this sentence, as their things.
-        for (const auto& [name, b] : bound) {
-            const std::string object = b.as == "he" ? "him" : b.as == "she" ? "her" : b.as;
-            const std::string owner = b.pronoun ? (b.as == "he"   ? "his"
-                                                   : b.as == "it" ? "its"
-                                                                  : "her")
-                                                : b.as + "'s";
-            const auto sentence_case = [](std::string w) {
-                w[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(w[0])));
-                return w;
-            };
-            // ("the MacLeods": a family's name said with its article.)
-            said = kv::re::sub("(^|\\s)[Tt]he " + name + "\\b", "\\g<1>" + name, said);
-            said = kv::re::sub("^" + name + "'s\\b", sentence_case(owner), said);
-            said = kv::re::sub("\\b" + name + "'s\\b", owner, said);
-            said = kv::re::sub("^" + name + "\\b", sentence_case(b.as), said);
-            said = kv::re::sub("(, and |, but | and | but |; )" + name + "\\b", "\\g<1>" + b.as, said);
-            said = kv::re::sub("\\b" + name + "\\b", object, said);
-        }
+        for (const auto& [name, b] : bound) said = as_bound(said, name, b);
         // Names this sentence gives.
         if (auto m = kv::re::search("^(He|She|It) (?:is|was) .*?\\b([a-z]+) (?:called|named) " + NAME + "\\b",
                                     said);
@@ -2288,10 +2390,12 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
         // ("a girl of seventeen named Hana": the girl's.)
         // ("two acrobats called Marco and Lena": a name each.)
         // ("a narrowboat called the Dorothy May": a name of two words, said after by its first.)
-        while (auto c = kv::re::search("\\b([a-z]+|[A-Z][a-z]+)(?: of [a-z]+)? (?:called|named) (?:the "
-                                       ")?([A-Z][a-z]+(?:[A-Z][a-z]+)?)((?: " +
-                                           SURNAME + ")?)(?: and " + NAME + ")?\\b",
-                                       said)) {
+        while (
+            auto c = kv::re::search(
+                "\\b([a-z]+|[A-Z][a-z]+)(?: of (?:the |his |her )?[A-Za-z]+(?:'s)?)? (?:called|named) (?:the "
+                ")?([A-Z][a-z]+(?:[A-Z][a-z]+)?)((?: " +
+                    SURNAME + ")?)(?: and " + NAME + ")?\\b",
+                said)) {
             // ("a huge ginger Tamworth called Duchess": a breed said with a capital.)
             if (!nameable(lower_ascii(c->group(1)))) break;
             // "The fireman, a young man called Dai,", "the driver arrives, an old man called Emrys": the
@@ -2342,7 +2446,15 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
             "\\b([a-z]+)(?: (?:with|in|from) (?:the|an?|his|her|their) [a-z]+)?, " + NAME + "(?: and " +
             NAME + ")?(?:,|(?=[.!?;]\"?$))");
         for (std::size_t from = 0; auto a = set_off.search(said, from);) {
-            if (!nameable(a->group(1))) {
+            // (Not the place said first, where the name has a thing of its own set beside it: "Beside the
+            // shop, Joy, the postwoman,".)
+            const std::string before = said.substr(0, static_cast<std::size_t>(a->start(1)));
+            const auto place =
+                kv::re::search("^([A-Za-z]+) (?:the|an?|his|her|its|their)(?: [a-z-]+)*? $", before);
+            const bool place_first =
+                place && opens_a_place(lower_ascii(place->group(1))) &&
+                kv::re::match("^ (?:an?|the) ", said.substr(static_cast<std::size_t>(a->end(0))));
+            if (!nameable(a->group(1)) || place_first) {
                 from = static_cast<std::size_t>(a->end(1));
                 continue;
             }
@@ -2374,8 +2486,9 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
             // word says where, when or how: "Pip, the smallest of the terriers,", not "Below, a heron,".)
             const std::string low = lower_ascii(l->group(2));
             const bool named =
-                a_name(l->group(2)) || (l->start(2) == 0 && look_up(kind).creature && !opens_a_place(low) &&
-                                        !is_subordinator(low) && !adjective(low) && !adverb(low));
+                a_name(l->group(2)) ||
+                (l->start(2) == 0 && (look_up(kind).creature || !look_up(kind).animal_kinds.empty()) &&
+                 !opens_a_place(low) && !is_subordinator(low) && !adjective(low) && !adverb(low));
             // (A word the lexicon lacks is a thing only beside a word it lacks too, or a name written with a
             // capital inside a sentence: "Tom, the youngest of the team," says no thing; "Ruth, the
             // postwoman," does.)
@@ -2401,9 +2514,53 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
             said = said.substr(0, static_cast<std::size_t>(d->end(1))) +
                    said.substr(static_cast<std::size_t>(d->end(2)));
         }
+        // A name said before what it is, which a later sentence says, is that already ("Nils Somby": with
+        // the family name, which then says the same).
+        const auto bind_ahead = [&](const std::string& name, const std::string& as) {
+            if (bound.count(name) || !kv::re::search("\\b" + name + "\\b", said)) return;
+            const auto same = [&](const std::string& other) {
+                auto a = ahead.find(other);
+                auto t = said_to_be.find(other);
+                return (a == ahead.end() || a->second == as) &&
+                       (t == said_to_be.end() || the(t->second) == as);
+            };
+            if (auto f = kv::re::search("\\b" + name + " (" + SURNAME + ")\\b", said);
+                f && same(f->group(1))) {
+                full_names[name + " " + f->group(1)] = name;
+                said = kv::re::sub("\\b" + name + " " + f->group(1) + "\\b", name, said);
+                if (!bound.count(f->group(1))) bound[f->group(1)] = {as, false};
+            }
+            bound[name] = {as, false};
+            said = as_bound(said, name, bound[name]);
+        };
+        for (const auto& [name, w] : said_to_be) bind_ahead(name, the(w));
+        for (const auto& [name, as] : ahead) bind_ahead(name, as);
+        // A name this sentence makes a plain man or woman is what the script says it is elsewhere, here too.
+        for (auto& [name, b] : bound) {
+            auto to_be = said_to_be.find(name);
+            if (to_be == said_to_be.end() || bound_before.count(name) || b.pronoun) continue;
+            const std::string was = b.as.substr(4);
+            if (!plain(was)) continue;
+            b.as = the(to_be->second);
+            if (auto m = kv::re::search("\\b" + was + "\\b", said))
+                said = said.substr(0, static_cast<std::size_t>(m->start(0))) + to_be->second +
+                       said.substr(static_cast<std::size_t>(m->end(0)));
+        }
         out.push_back(said);
     }
+    if (bound_out)
+        for (const auto& [name, b] : bound)
+            if (!b.pronoun) (*bound_out)[name] = b.as;
     return out;
+}
+
+std::vector<std::string> said_without_names(const std::vector<std::string>& sentences,
+                                            const std::map<std::string, std::string>& settled,
+                                            std::map<std::string, std::size_t>* by_pronoun,
+                                            std::set<std::string>* people) {
+    std::map<std::string, std::string> ahead;
+    said_without_names_once(sentences, settled, nullptr, nullptr, {}, &ahead);
+    return said_without_names_once(sentences, settled, by_pronoun, people, ahead, nullptr);
 }
 
 namespace {
@@ -2645,7 +2802,8 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
         };
         // The creatures a group word or a wide sort ("the whole flock", "the males") stands for.
         // `collective`: a group word ("the herd"), not a wide sort ("the males": of the creatures just said).
-        auto group_of = [&](int number, bool collective) -> std::string {
+        // `one`: one of them, of either number ("the male"), never the things "and" joined.
+        auto group_of = [&](int number, bool collective, bool one = false) -> std::string {
             // The sentence's own creature first ("the grouse calls, and the whole family vanishes").
             for (const Mention& m : mine)
                 if (m.main && m.about && !m.person && m.creature) return m.word;
@@ -2665,7 +2823,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                     for (const Mention& m : mentions[si - static_cast<std::size_t>(back)])
                         // (Only a creature: "the animal" after a cottage is no cottage.)
                         if (m.about && !m.person && m.creature && (number == 0 || m.number == number) &&
-                            (!many || m.number == 2))
+                            (!many || m.number == 2) && (!one || m.members.empty()))
                             return m.word;
             return "";
         };
@@ -2848,9 +3006,11 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                                 of_people = false;
                                 animals_near.insert(m.word);
                             }
-                    std::string g =
-                        of_people ? ""
-                                  : group_of(look_up(n.word).measure ? 0 : n.number, look_up(n.word).group);
+                    // ("The male is the larger": one of the swans said before, of either number.)
+                    const bool one_of = !look_up(n.word).group && n.number == 1;
+                    std::string g = of_people ? ""
+                                              : group_of(look_up(n.word).measure || one_of ? 0 : n.number,
+                                                         look_up(n.word).group, one_of);
                     // (Only the family of an animal said there: a cuckoo calling before "the family sits
                     // round the stove" leaves the family the herders, not the reindeer said long before.)
                     if (people_unit && !of_people && !animals_near.count(g)) {
@@ -2867,6 +3027,34 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                     } else if (look_up(n.word).wide_animal && !look_up(n.word).group) {
                         // "The animal turns" where no creature said before is one it may mean: the animal.
                         m.film = m.creature = true;
+                        m.person = false;
+                    }
+                } else if (s.kind_word && m.film && m.person && is_a(n.word, "parent")) {
+                    // "The mother dives" after the otters, where no one is said near: the animal, a parent.
+                    // (Not the young said with it: "her cubs"; nor where someone is said near, or the script
+                    // has said the word as someone who does a thing.)
+                    std::string animal;
+                    bool person_near = false;
+                    for (std::size_t back = 1; back <= si && !person_near; ++back)
+                        for (const Mention& prev : mentions[si - back])
+                            if (prev.word == n.word && prev.person && prev.about) person_near = true;
+                    const auto young = [&](const std::string& w) {
+                        for (const std::string& k : kinds_of(w))
+                            if (k.rfind("young", 0) == 0 || k == "offspring") return true;
+                        return false;
+                    };
+                    for (std::size_t back = 0; back <= static_cast<std::size_t>(PRONOUN_REACH) &&
+                                               back <= si && animal.empty() && !person_near;
+                         ++back)
+                        for (const Mention& prev : back == 0 ? mine : mentions[si - back]) {
+                            if (!prev.about || (back == 0 && prev.pos > m.pos)) continue;
+                            if (prev.person)
+                                person_near = true;
+                            else if (prev.creature && animal.empty() && !young(prev.word))
+                                animal = prev.word;
+                        }
+                    if (!person_near && !animal.empty()) {
+                        m.word = animal;
                         m.person = false;
                     }
                 } else if (s.kind_word && m.film) {

@@ -31,9 +31,9 @@ namespace {
 // farms. Not every structure: walls, pens and terraces are the place.
 const std::set<std::string, std::less<>>& FILMABLE_ROOTS() {
     static const std::set<std::string, std::less<>> roots{
-        "animal",    "person",           "instrumentality", "building",  "housing",  "shelter",
-        "appliance", "building complex", "representation",  "sculpture", "effigy",   "movable barrier",
-        "facility",  "decoration",       "plaything",       "furnace",   "workplace"};
+        "animal",    "person",           "instrumentality", "building",  "housing",   "shelter",
+        "appliance", "building complex", "representation",  "sculpture", "effigy",    "movable barrier",
+        "facility",  "decoration",       "plaything",       "furnace",   "workplace", "establishment"};
     return roots;
 }
 // The most general kinds, which say nothing a film can use: a noun's kinds stop before them.
@@ -335,7 +335,8 @@ Entry entry_of(IndexPtr idx, bool plural) {
         bool of_nature = false;
         for (int i = 0; i < idx->off_cnt && !of_nature; ++i) {
             const Chain c = chain_of(idx->offset[i]);
-            if (!c.kinds.empty() && c.kinds.front() == "area") continue;
+            // (A proper name's sense is some one place, not what the word names: "tyre", not Tyre.)
+            if (c.instance || (!c.kinds.empty() && c.kinds.front() == "area")) continue;
             for (const std::string& k : c.kinds)
                 if (of_the_land(k) || k == "plant part") of_nature = true;
         }

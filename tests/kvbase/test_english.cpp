@@ -554,6 +554,20 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The postwoman stops for a coffee on her round, and she tells the baker the news.",
           "At nine o'clock the farmer opens the top gate, and the boys walk slowly round behind the flock."},
          {"woman", "postwoman", "farmer+boy"}},
+        // What a name is, said anywhere in the script, is that name from its first word: by a copula after
+        // the name, after names joined by "and", or after "he" or "she" of the sentence before, whose one
+        // name
+        // does something; over a plain woman or a friend; the one of many; a family name said alone.
+        {{"Ines pegs the nets along the quay.", "A woman called Rosa brings the coffee.",
+          "Rosa is the harbourmaster, and she knows every boat.", "Ines is the eldest of the menders.",
+          "At noon Piet Kramer ties up his boat.", "He is the skipper of the Anna.", "Kramer waves.",
+          "Ines and her old friend Jana are both menders now.", "Jana sews quickly."},
+         {"mender", "harbourmaster", "harbourmaster", "mender", "skipper", "skipper", "skipper", "mender",
+          "mender"}},
+        // A thing set off after a name, read without it; an animal's word beside a name, the animal.
+        {{"Nell, his old dog, lies curled by the stove.",
+          "Bosun, the old grey seal, hauls out on the rocks."},
+         {"dog", "seal"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
     // A name said after its verb, set beside what it is given to.
@@ -583,6 +597,8 @@ TEST(English, LexiconKindsBaseFormsAndPhrases) {
     for (const char* yes : {"scarecrow", "lorry", "boat", "hut", "farmer", "heron", "drongo", "hives"})
         EXPECT_TRUE(en::filmable(yes)) << yes;
     for (const char* no : {"mist", "rain", "light", "field", "path", "season"}) EXPECT_FALSE(en::filmable(no)) << no;
+    // A made thing that is also one place's name ("Tyre"); a place of business, which is a building.
+    for (const char* yes : {"tyres", "shop"}) EXPECT_TRUE(en::filmable(yes)) << yes;
     // A noun run before a creature's or a made thing's word, said as one word the lexicon lacks; not before
     // a plant's.
     EXPECT_EQ(en::base_form("cheesemakers"), "cheesemaker");
