@@ -836,15 +836,27 @@ Parse read_parse(const std::string& text) {
     Parse p = parse(text);
     // The words the parse was read from, where a plainer wording read better ("two" for "a pair of").
     std::string said = text;
-    if (nulls(p) + p.odd > 0) {
+    static const kv::re::Pattern joint(
+        R"(, (?:and|but) (?=(?:he|she|it|they|the|a|an|his|her|its|their)\b))");
+    // (Or where the words before the joint hold no subject and its verb: "The radio crackles with the news,
+    // and the old man listens", its verb read as a noun.)
+    const auto subject_before_joint = [&] {
+        std::size_t j = 0;
+        for (std::size_t i = 1; i + 1 < p.words.size() && !j; ++i)
+            if (p.words[i].low == "," && (p.words[i + 1].low == "and" || p.words[i + 1].low == "but")) j = i;
+        return j == 0 || std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                   return subject_label(k.label) && !inverted_label(k.label) && k.l > 0 &&
+                          k.r < static_cast<int>(j);
+               });
+    };
+    if (nulls(p) + p.odd > 0 || (joint.search(text) && !subject_before_joint())) {
         // "The ranger is a young man from the valley, and he carries the jugs": main clauses ", and" or ",
         // but" join, which the grammar tangles in one reading of a long sentence, read each alone where
         // that reads better, and put side by side.
-        static const kv::re::Pattern joint(
-            R"(, (?:and|but) (?=(?:he|she|it|they|the|a|an|his|her|its|their)\b))");
         if (auto m = joint.search(text)) {
             const auto at = static_cast<std::size_t>(m->start(0));
-            // (Each read plainly: only where both read cleanly so, which is cheap to learn.)
+            // (Each read plainly: only where both read cleanly so, which is cheap to learn; the first with
+            // its verb mended where it reads no clause so.)
             Parse left = parse(text.substr(0, at) + ".");
             Parse right = parse(text.substr(at + 2));
             const auto ends = [](const Parse& x) {
@@ -866,6 +878,9 @@ Parse read_parse(const std::string& text) {
                             pronoun_number(x.words[static_cast<std::size_t>(k.l)].low));
                 });
             };
+            if (!clause(left) && !subject_before_joint())
+                if (Parse again = read_parse(text.substr(0, at) + "."); clause(again))
+                    left = std::move(again);
             const int apart = nulls(left) + left.odd + nulls(right) + right.odd;
             if (clause(left) && clause(right) && (apart == 0 || apart < nulls(p) + p.odd)) {
                 Parse whole;
@@ -972,6 +987,12 @@ Parse read_parse(const std::string& text) {
             std::size_t d = i - 1;
             if (d > 1 && adjective(ws[d].low) && !is_definite(ws[d].low)) --d;
             if (!(ws[d].low == "the" || ws[d].low == "a" || ws[d].low == "an")) continue;
+            // (Not a verb the grammar gives its subject: "the radio crackles".)
+            if (std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                    return subject_label(k.label) && !inverted_label(k.label) && k.r == static_cast<int>(i) &&
+                           k.l > static_cast<int>(d);
+                }))
+                continue;
             std::vector<std::string> t;
             for (std::size_t k = 1; k + 1 < ws.size(); ++k) t.push_back(k == i ? std::string("thing") : ws[k].low);
             std::string again;
@@ -2692,6 +2713,18 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                 if (here && he_she && static_cast<std::size_t>(m.pos) < f.p.words.size() &&
                     f.p.words[static_cast<std::size_t>(m.pos)].low == "it")
                     return false;
+                // ("One lamb is shivering, and she wraps it in a sack": a creature the sentence goes on to
+                // call "it" is not its "she", unless it was "she" before or its word says so: "the mare".)
+                if (here && he_she && !m.person) {
+                    bool it_after = false;
+                    for (std::size_t w = static_cast<std::size_t>(std::max(pos, 0)) + 1; w < f.p.words.size();
+                         ++w)
+                        if (f.p.words[w].low == "it") it_after = true;
+                    const auto c = called.find(m.word);
+                    if (it_after && (c == called.end() || c->second != sex) &&
+                        (sex == 0 || sex_of(m.word) != sex))
+                        return false;
+                }
                 if (of_a_body && !m.creature && known_noun(m.word)) return false;
                 if (it && m.person) return false;
                 // ... and what was "he" or "she" is a later "it" only where nothing else fits ("the ewe licks

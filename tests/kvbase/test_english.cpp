@@ -564,6 +564,13 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Ines and her old friend Jana are both menders now.", "Jana sews quickly."},
          {"mender", "harbourmaster", "harbourmaster", "mender", "skipper", "skipper", "skipper", "mender",
           "mender"}},
+        // Main clauses joined by ", and" where the grammar reads the first one's verb as a noun; a creature
+        // the
+        // sentence goes on to call "it" is not its "she".
+        {{"The radio crackles with the forecast, and the old boatman listens by the stove.",
+          "The shepherdess walks along the wall.",
+          "One lamb is shivering badly, and she wraps it in a sack."},
+         {"radio+boatman", "shepherdess", "lamb+shepherdess"}},
         // A thing set off after a name, read without it; an animal's word beside a name, the animal.
         {{"Nell, his old dog, lies curled by the stove.",
           "Bosun, the old grey seal, hauls out on the rocks."},
