@@ -849,12 +849,14 @@ Parse read_parse(const std::string& text) {
                           k.r < static_cast<int>(j);
                });
     };
-    if (nulls(p) + p.odd > 0 || (joint.search(text) && !subject_before_joint())) {
+    const auto joined_at = joint.search(text);
+    const bool no_subject_before = joined_at && !subject_before_joint();
+    if (nulls(p) + p.odd > 0 || no_subject_before) {
         // "The ranger is a young man from the valley, and he carries the jugs": main clauses ", and" or ",
         // but" join, which the grammar tangles in one reading of a long sentence, read each alone where
         // that reads better, and put side by side.
-        if (auto m = joint.search(text)) {
-            const auto at = static_cast<std::size_t>(m->start(0));
+        if (joined_at) {
+            const auto at = static_cast<std::size_t>(joined_at->start(0));
             // (Each read plainly: only where both read cleanly so, which is cheap to learn; the first with
             // its verb mended where it reads no clause so.)
             Parse left = parse(text.substr(0, at) + ".");
@@ -878,7 +880,7 @@ Parse read_parse(const std::string& text) {
                             pronoun_number(x.words[static_cast<std::size_t>(k.l)].low));
                 });
             };
-            if (!clause(left) && !subject_before_joint())
+            if (!clause(left) && no_subject_before)
                 if (Parse again = read_parse(text.substr(0, at) + "."); clause(again))
                     left = std::move(again);
             const int apart = nulls(left) + left.odd + nulls(right) + right.odd;
@@ -2266,9 +2268,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             "male", "female", "adult", "juvenile", "child", "male child", "female child", "man", "woman"};
         if (!k.empty() && plain_kinds.count(k.front()) > 0) return true;
         // ("his old friend Mikkel", "a neighbour": someone to someone, not what they do.)
-        const bool agent = w.ends_with("er") || w.ends_with("or") || w.ends_with("ist") ||
-                           w.ends_with("man") || w.ends_with("eer") || w.ends_with("ess") ||
-                           w.ends_with("ant") || w.ends_with("ent");
+        const bool agent = agent_ending(w) || w.ends_with("ess") || w.ends_with("ant") || w.ends_with("ent");
         return !k.empty() && k.front() == "person" && !agent;
     };
     std::map<std::string, std::string> said_to_be;
@@ -2538,7 +2538,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // A name said before what it is, which a later sentence says, is that already ("Nils Somby": with
         // the family name, which then says the same).
         const auto bind_ahead = [&](const std::string& name, const std::string& as) {
-            if (bound.count(name) || !kv::re::search("\\b" + name + "\\b", said)) return;
+            if (bound.count(name) || said.find(name) == std::string::npos ||
+                !kv::re::search("\\b" + name + "\\b", said))
+                return;
             const auto same = [&](const std::string& other) {
                 auto a = ahead.find(other);
                 auto t = said_to_be.find(other);
@@ -2694,7 +2696,11 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
         bool number_strict = false;  // resolving "them" of "some of them"
         // Resolving "her" said as an object ("stare at her"), which never means a subject said after it.
         bool object_pronoun = false;
-        auto resolve_as = [&](int number, bool it, int pos, const std::string& kind, bool he_she, int sex) -> Resolved {
+        auto resolve_as = [&](int number, bool it, int pos, const std::string& kind, bool he_she,
+                              int sex) -> Resolved {
+            bool it_after = false;  // the sentence says "it" after the pronoun
+            for (std::size_t w = static_cast<std::size_t>(std::max(pos, 0)) + 1; w < f.p.words.size(); ++w)
+                if (f.p.words[w].low == "it") it_after = true;
             // `here`: said in this sentence, where a thing called "it" before may yet be "she".
             auto fits = [&](const Mention& m, bool here = false) {
                 if (here && std::find(owned.begin(), owned.end(), m.pos) != owned.end()) return false;
@@ -2715,14 +2721,9 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                     return false;
                 // ("One lamb is shivering, and she wraps it in a sack": a creature the sentence goes on to
                 // call "it" is not its "she", unless it was "she" before or its word says so: "the mare".)
-                if (here && he_she && !m.person) {
-                    bool it_after = false;
-                    for (std::size_t w = static_cast<std::size_t>(std::max(pos, 0)) + 1; w < f.p.words.size();
-                         ++w)
-                        if (f.p.words[w].low == "it") it_after = true;
+                if (here && he_she && !m.person && it_after) {
                     const auto c = called.find(m.word);
-                    if (it_after && (c == called.end() || c->second != sex) &&
-                        (sex == 0 || sex_of(m.word) != sex))
+                    if ((c == called.end() || c->second != sex) && (sex == 0 || sex_of(m.word) != sex))
                         return false;
                 }
                 if (of_a_body && !m.creature && known_noun(m.word)) return false;
@@ -2792,7 +2793,8 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                         return {m.word, static_cast<long>(k), m.members};
                 if (back == 1) {
                     for (const Mention& m : mentions[k])
-                        if (m.focus && m.number == number && fits(m)) return {m.word, static_cast<long>(k), {}};
+                        if (m.focus && m.number == number && fits(m))
+                            return {m.word, static_cast<long>(k), {}};
                     // A person the last sentence spoke of is "he" or "she" before one meant longer ago ("the
                     // dogs belong to a clown, who trains them. He ...").
                     for (const Mention& m : mentions[k])
@@ -2808,7 +2810,8 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                     for (const Mention& m : mentions[k])
                         if (m.main && !m.film && m.number == number) return {"", static_cast<long>(k), {}};
                     for (const Mention& m : mentions[k])
-                        if ((m.object || m.sub) && m.number == number && fits(m)) return {m.word, static_cast<long>(k), {}};
+                        if ((m.object || m.sub) && m.number == number && fits(m))
+                            return {m.word, static_cast<long>(k), {}};
                 }
             }
             // A pronoun of the other number still goes on about what was spoken of ("the snail has laid a

@@ -240,9 +240,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
     // A word made to name one who does a thing ("climber", "fireman") names that person, where its senses
     // are not counted, before a plant or a game.
     const std::string word = lower_ascii(spaced(idx->wd));
-    const bool agent =
-        word.size() > 4 && (word.ends_with("er") || word.ends_with("or") || word.ends_with("man") ||
-                            word.ends_with("ist") || word.ends_with("eer"));
+    const bool agent = word.size() > 4 && agent_ending(word);
     const int first_count = idx->tagged_cnt > 0 ? GetTagcnt(idx, 1) : 0;
     for (int i = 0; i < idx->off_cnt; ++i) {
         Chain c = chain_of(idx->offset[i]);
@@ -781,6 +779,10 @@ bool is_a(std::string_view noun, std::string_view kind) {
     if (e.base == kb) return true;
     return std::find(e.kinds.begin(), e.kinds.end(), kb) != e.kinds.end() ||
            std::find(e.other_kinds.begin(), e.other_kinds.end(), kb) != e.other_kinds.end();
+}
+
+bool agent_ending(std::string_view word) {
+    return word.ends_with("er") || word.ends_with("or") || word.ends_with("man") || word.ends_with("ist");
 }
 
 bool filmable(std::string_view noun) {
