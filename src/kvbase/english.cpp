@@ -662,6 +662,49 @@ int flaws(const Parse& p) {
            }));
 }
 
+// "Then come the builders from the new houses", "Next comes a cart": the grammar inverts a subject after
+// "here" or a place, but not always after an adverb of time, and leaves the verb without one. The noun
+// phrase after the verb is its subject.
+void subject_after_adverb(Parse& p) {
+    std::vector<Word>& ws = p.words;
+    if (ws.size() < 5 || !adverb(ws[1].low) || !(verb_word(ws[2].low) || verb_form(ws[2].low)) ||
+        !is_determiner(ws[3].low) || !(verb_tag(ws[2]) || ws[2].tag == "null"))
+        return;
+    for (const Link& k : p.links)
+        if (subject_label(k.label) && (inverted_label(k.label) ? k.l : k.r) == 2) return;
+    // (Its words by the lexicon, not by the grammar, which read them in some other way: "soon come the first
+    // swallows" as the first one swallowing.)
+    int head = -1;
+    for (std::size_t i = 4; i < ws.size(); ++i) {
+        const Word& w = ws[i];
+        if (is_helping_verb(w.low) || is_copula(w.low)) break;
+        if (letters(w.low) && look_up(w.low).known)
+            head = static_cast<int>(i);
+        else if (w.tag.rfind("a", 0) == 0 || w.tag == "g" || adjective(w.low))
+            continue;
+        else if ((w.low == "and" || w.low == "or") && i + 1 < ws.size() && adjective(ws[i + 1].low))
+            continue;
+        else
+            break;
+    }
+    if (head < 0) return;
+    // (Nor where the grammar found the phrase a verb after it: "by evening the last boats have tied up".)
+    for (const Link& k : p.links)
+        if (subject_label(k.label) && !inverted_label(k.label) && k.l >= 4 && k.l <= head && k.r > head)
+            return;
+    std::erase_if(p.links, [&](const Link& k) { return k.r == head && k.label.rfind("O", 0) == 0; });
+    if (Word& h = ws[static_cast<std::size_t>(head)]; !noun_tag(h)) {
+        // (The grammar's verb of it is none.)
+        std::erase_if(p.links, [&](const Link& k) {
+            return (k.r == head && subject_label(k.label)) ||
+                   (k.l == head && (k.label.rfind("O", 0) == 0 || k.label.rfind("MV", 0) == 0));
+        });
+        h.tag = "n";
+    }
+    if (ws[2].tag.empty() || ws[2].tag == "null") ws[2].tag = "v";
+    p.links.push_back({2, head, look_up(ws[static_cast<std::size_t>(head)].low).plural ? "SIp" : "SIs"});
+}
+
 // The grammar's dictionary knows some words in too few forms, and leaves words unlinked round them: a
 // verb it knows only with an object ("the snowplough noses out", read as the snowplough's noses), a
 // noun it knows in one number only ("the chamois have come out", "the crew warm their hands"). Read
@@ -1270,6 +1313,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                  const std::map<std::string, std::string>& senses) {
     Facts f;
     f.p = read_parse(text);
+    subject_after_adverb(f.p);
     {
         // "Two young deckhands, brothers from the town, look after the ropes": a thing set off between the
         // subject and its verb, which the grammar may take for the subject. Read without it.
@@ -1658,6 +1702,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // Nor what is smelt or heard of a thing ("the smell of bread drifts", "the sound of hammers").
         // ... nor the shadows a thing casts ("the shadows of the horses stretch").
         if (sensed_of_a_thing(head)) leads = false;
+        // (Not a vehicle, which is its people's: "the cars of the visitors".)
+        if (ni >= 0 && std::find(head.kinds.begin(), head.kinds.end(), "conveyance") != head.kinds.end())
+            return w;
         if (ni >= 0 && !leads && !head.creature)
             // "The last pen of ewes": a holder of creatures said for them.
             for (int of : links_of(p, w, "M", false))
@@ -1712,8 +1759,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 }))
                 inner = true;
         // Nor a noun right after an adjective the grammar made a preposition's object ("among the old sacks
-        // round the barrels" read as "among the old, sacks round the barrels").
-        if (const int before = phrase_start(sw) - 1; before > 0)
+        // round the barrels" read as "among the old, sacks round the barrels"); not one with an article of
+        // its own ("somewhere in the dark the deer are moving").
+        if (const int before = phrase_start(sw) - 1;
+            before > 0 && !is_determiner(p.words[static_cast<std::size_t>(before) + 1].low))
             for (const Link& k : p.links)
                 if (k.r == before && k.label.rfind("J", 0) == 0 && !links_of(p, before, "D", true).empty() &&
                     more_adjective_than_noun(p.words[static_cast<std::size_t>(before)].low))

@@ -232,6 +232,8 @@ Entry entry_of(IndexPtr idx, bool plural) {
     // and a creature is the one a film means ("otter": the animal, not its fur); nor is an act or an idea
     // what a creature's name means first to a film ("snipe": the bird, not the shot).
     bool usual = false;
+    bool worker_first = false;            // the usual sense is the first the lexicon lists, and one who works
+    bool substance = false;               // the usual sense is a substance ("builder": what is put in soap)
     bool quality = false, stuff = false;  // the usual sense is a quality (a colour), or a stuff (a metal)
     bool person = false;                  // the usual sense is a person
     bool made_usual = false;              // the usual sense is a made thing of no kind one films by name
@@ -273,15 +275,21 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 for (const std::string& k : chain_of(idx->offset[j]).kinds)
                     if (k == "geographical area" || k == "way") shape = false;
             usual = true;
+            worker_first = i == 0 && std::find(c.kinds.begin(), c.kinds.end(), "worker") != c.kinds.end();
+            substance = std::find(c.kinds.begin(), c.kinds.end(), "substance") != c.kinds.end();
         } else {
-            // A person's sense of such a word is mostly a figure of speech ("a flake"), so only creatures win;
-            // not over a colour or another quality, which is said in the singular ("the blue": the colour, not
-            // the butterfly; "the fawns": the deer).
-            if (idx->tagged_cnt == 0 && person && c.living && !c.person && !c.instance) {
+            // A person's sense of such a word is mostly a figure of speech ("a flake"), so only creatures
+            // win; not over a colour or another quality, which is said in the singular ("the blue": the
+            // colour, not the butterfly; "the fawns": the deer). (A word made to name one who does a thing,
+            // whose first sense is one who works at it, names the worker: "weaver", not the bird.)
+            if (idx->tagged_cnt == 0 && person && !(agent && worker_first) && c.living && !c.person &&
+                !c.instance) {
                 // ... nor a person, where the word names an animal too ("gull": the bird, not the dupe).
                 e.kinds = c.kinds;
                 person = false;
-            } else if (idx->tagged_cnt == 0 && agent && !e.creature && c.person && !c.instance) {
+            } else if ((idx->tagged_cnt == 0 || substance) && agent && !e.creature && c.person &&
+                       !c.instance) {
+                // (Also over a substance, however counted: "the builders", not what is put in soap.)
                 e.filmable = e.creature = person = true;
                 e.abstract = false;
                 e.natural = false;

@@ -516,6 +516,17 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Ewan, the ferryman, ties up at the jetty.", "Ewan steers by feel in the fog.",
           "He fixes the gate to the post with a hazel rod and iron hooks."},
          {"cart", "jar", "ferryman", "ferryman", "ferryman"}},
+        // An adverb of time said first, then the verb and its subject, which the grammar leaves unlinked
+        // or reads as a verb; a phrase with a verb of its own after it is no such subject. A vehicle "of"
+        // people is theirs, not them. A word made to name one who does a thing names the worker before a
+        // bird or a substance. A subject after a place phrase with an article of its own.
+        {{"Then come the masons from the quarry down the road, wiping the dust off their hands.",
+          "Soon come the first swallows of the year, skimming low over the pond.",
+          "By evening the last boats have tied up below the lock.",
+          "The vans of the traders crowd the square.", "The builders arrive at eight.",
+          "The weavers sit at their looms.",
+          "A fox barks by the gate, and somewhere in the dark the deer are moving."},
+         {"mason", "swallow", "boat", "van", "builder", "weaver", "fox+deer"}},
         // An owned group of creatures is the creatures; the subject of a clause said without "that" of what a
         // verb acts on is none; nor is a participle's part after a comma, nor a noun the grammar gives a past
         // form after the sentence's verb; "her" of "Tom, her apprentice," is not the apprentice's.
