@@ -87,6 +87,16 @@ bool is_quantifier(std::string_view w) {
                                                       "neither", "any"};
     return q.count(w) > 0;
 }
+// A number said as a word ("thirty", "a hundred", "dozens"), which may stand alone for that many things.
+bool number_word(std::string_view w) {
+    static const std::set<std::string, std::less<>> n{
+        "two",      "three",    "four",    "five",     "six",      "seven",     "eight",   "nine",
+        "ten",      "eleven",   "twelve",  "thirteen", "fourteen", "fifteen",   "sixteen", "seventeen",
+        "eighteen", "nineteen", "twenty",  "thirty",   "forty",    "fifty",     "sixty",   "seventy",
+        "eighty",   "ninety",   "hundred", "hundreds", "thousand", "thousands", "dozen",   "dozens"};
+    return n.count(w) > 0 ||
+           (!w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; }));
+}
 // What is smelt, heard or seen of a thing rather than the thing: its smell, its shadow.
 bool sensed_of_a_thing(const Entry& e) {
     return std::any_of(e.kinds.begin(), e.kinds.end(),
@@ -620,13 +630,30 @@ std::string clause_opener(const Parse& p, int from) {
             if (d == "the" || d == "every" || d == "each" || d == "next" || d == "first" || d == "last")
                 return "the time";
         }
+        // ("After a while it turns": a noun after an article.)
+        if (is_subordinator(w.low) && i > 0 &&
+            (p.words[static_cast<std::size_t>(i - 1)].low == "a" ||
+             p.words[static_cast<std::size_t>(i - 1)].low == "the"))
+            continue;
         // ("Before dawn the warden walks out": a preposition there, its object before the subject.)
         if (is_subordinator(w.low) && !noun_tag(w) &&
             !((w.low == "before" || w.low == "after" || w.low == "until" || w.low == "till") &&
-              std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
-                  return k.l == i && k.label.rfind("J", 0) == 0 && k.r < from &&
-                         noun_tag(p.words[static_cast<std::size_t>(k.r)]);
-              })))
+              (std::any_of(p.links.begin(), p.links.end(),
+                           [&](const Link& k) {
+                               return k.l == i && k.label.rfind("J", 0) == 0 && k.r < from &&
+                                      noun_tag(p.words[static_cast<std::size_t>(k.r)]);
+                           }) ||
+               // (However the grammar linked it: "after a moment it trots on", nouns and no verb between.)
+               [&] {
+                   bool noun = false;
+                   for (int b = i + 1; b < from; ++b) {
+                       const Word& x = p.words[static_cast<std::size_t>(b)];
+                       if (verb_tag(x) || pronoun_number(x.low) || is_boundary_mark(x.low)) return false;
+                       noun = noun || noun_tag(x) ||
+                              (b > i + 1 && is_determiner(p.words[static_cast<std::size_t>(b - 1)].low));
+                   }
+                   return noun;
+               }())))
             return w.low;
         // "older than he is"; not "in less than two minutes the ewe stands up".
         if (w.low == "than" && i == from - 1) return w.low;
@@ -892,9 +919,28 @@ Parse read_parse(const std::string& text) {
                           k.r < static_cast<int>(j);
                });
     };
-    const auto joined_at = joint.search(text);
+    // (Or where the words after it hold no subject, whatever opens them: ", and above them the lamp
+    // turns", its verb read as a noun.)
+    const auto subject_after_joint = [&] {
+        std::size_t j = 0;
+        for (std::size_t i = 1; i + 1 < p.words.size() && !j; ++i)
+            if (p.words[i].low == "," && (p.words[i + 1].low == "and" || p.words[i + 1].low == "but")) j = i;
+        // (Its own clause's: up to the next comma, "as it has every night" is another's.)
+        std::size_t to = j + 2;
+        while (to + 1 < p.words.size() && p.words[to].low != ",") ++to;
+        return j == 0 || std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                   const int at = inverted_label(k.label) ? k.r : k.l;
+                   return subject_label(k.label) && at > static_cast<int>(j) && at < static_cast<int>(to);
+               });
+    };
+    static const kv::re::Pattern any_joint(R"(, (?:and|but) ([a-z]+))");
+    auto joined_at = joint.search(text);
+    const bool no_subject_after = !subject_after_joint();
+    if (no_subject_after && !joined_at)
+        if (auto m = any_joint.search(text); m && (opens_a_place(m->group(1)) || adverb(m->group(1))))
+            joined_at = m;
     const bool no_subject_before = joined_at && !subject_before_joint();
-    if (nulls(p) + p.odd > 0 || no_subject_before) {
+    if (nulls(p) + p.odd > 0 || no_subject_before || (joined_at && no_subject_after)) {
         // "The ranger is a young man from the valley, and he carries the jugs": main clauses ", and" or ",
         // but" join, which the grammar tangles in one reading of a long sentence, read each alone where
         // that reads better, and put side by side.
@@ -1740,7 +1786,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         const std::string& sw_low = p.words[static_cast<std::size_t>(sw)].low;
         for (const Link& k : p.links)
             if (k.r == sw && k.label.rfind("Rn", 0) == 0 &&
-                (s_form(sw_low) ||
+                // (Not a noun with an article of its own: "down in the harbour the fishing boats are".)
+                ((s_form(sw_low) && links_of(p, sw, "D", true).empty()) ||
                  // ("The weed they want is the tangle": the clause said of a subject.)
                  // (Not a time the grammar made the subject: "every morning [she walks ...] is".)
                  (pronoun_number(sw_low) && !look_up(p.words[static_cast<std::size_t>(k.l)].low).abstract &&
@@ -1916,7 +1963,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 f.subjects.push_back(s);
                 continue;
             }
-            if (is_quantifier(w.low)) {
+            // ("Thirty are missing": a number alone is that many of the ones said before.)
+            const bool number_alone = number_word(w.low) && static_cast<std::size_t>(part) + 1 < nw && [&] {
+                const Word& next = p.words[static_cast<std::size_t>(part) + 1];
+                return next.low == "of" || is_copula(next.low) || is_helping_verb(next.low) ||
+                       (verb_tag(next) && !look_up(next.low).known);
+            }();
+            if (is_quantifier(w.low) || number_alone) {
                 // "Some of them", "the youngest of them": what follows "of"; "each one" alone: the ones
                 // said before.
                 int of_what = -1;
@@ -2389,6 +2442,18 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     }
     for (std::size_t at = 0; at < sentences.size(); ++at) {
         std::string said = sentences[at];
+        // "Meg Ransome and a young man": a first name and a family name, said after as the first alone.
+        {
+            static const kv::re::Pattern first_and_family("\\b" + NAME + " (" + SURNAME + ")\\b");
+            for (const auto& m : first_and_family.finditer(said))
+                // (Not a thing's or a place's name: "Black Rock", "River Wye".)
+                if (const std::string first = lower_ascii(m.group(1));
+                    !adjective(first) && !is_determiner(first) && !pronoun_number(first) &&
+                    !is_subordinator(first) && !opens_a_place(first) && !adverb(first) &&
+                    !is_quantifier(first) && a_name(m.group(1)) && a_name(m.group(2)) &&
+                    !(look_up(first).known && (look_up(first).natural || look_up(first).filmable)))
+                    full_names.emplace(m.group(0), m.group(1));
+        }
         for (const auto& [full, first] : full_names) said = kv::re::sub("\\b" + full + "\\b", first, said);
         const std::map<std::string, Bound> bound_before = bound;
         // "Mrs Pryce": a woman of that name, unless the script says what she is; the title said no more.
@@ -2506,6 +2571,22 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             as_person(a->group(1));
             said = said.substr(0, static_cast<std::size_t>(a->start(2))) +
                    said.substr(static_cast<std::size_t>(a->end(2)));
+        }
+        // "Two foresters get out, Meg and a young man": the names of the many the sentence opens with, set
+        // off after its verb.
+        if (auto m =
+                kv::re::search("^(?:[Tt]wo|[Tt]hree|[Bb]oth|[Tt]he two|[Tt]he three) (?:[a-z]+ )?([a-z]+s) "
+                               "[a-z ]+, " +
+                                   NAME + " and (?:" + NAME + "\\b)?",
+                               said);
+            m && is_person_word(look_up(m->group(1)).base)) {
+            for (int g : {2, 3})
+                if (m->participated(g) && !bound.count(m->group(g)) && a_name(m->group(g)))
+                    bound[m->group(g)] = {the(m->group(1)), false};
+            // (And the one this sentence named as a man or a woman: "and a young man called Tariq".)
+            for (auto& [name, b] : bound)
+                if (!bound_before.count(name) && (b.as == "the man" || b.as == "the woman"))
+                    b = {the(m->group(1)), false};
         }
         // "the old farmer, Tom, has ...": the name set off by commas after its thing.
         // ("her two growers, Sam and Nell,": a name each.)

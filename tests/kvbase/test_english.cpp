@@ -527,6 +527,18 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The weavers sit at their looms.",
           "A fox barks by the gate, and somewhere in the dark the deer are moving."},
          {"mason", "swallow", "boat", "van", "builder", "weaver", "fox+deer"}},
+        // A second doer after ", and" and a place, the first clause's after a place with no comma; a number
+        // said alone; "after a while": a time, not a clause; a first and a family name, and names set off
+        // after the many a sentence opens with, one named there as a man.
+        {{"A heron stands in the reeds, and above it the swallows skim the water.",
+          "Out in the bay the fishing boats are heading home, and a gull follows them.",
+          "The lambs come down from the fell.",
+          "Twelve are still missing, and the shepherd goes back for them.",
+          "A badger snuffles along the hedge.", "After a while it turns into the wood.",
+          "Two wardens climb out of the van, Ruth Pengelly and a tall man called Owen.",
+          "Ruth checks the nets.", "Owen writes in the log."},
+         {"heron+swallow", "boat+gull", "lamb", "lamb+shepherd", "badger", "badger", "warden", "warden",
+          "warden"}},
         // An owned group of creatures is the creatures; the subject of a clause said without "that" of what a
         // verb acts on is none; nor is a participle's part after a comma, nor a noun the grammar gives a past
         // form after the sentence's verb; "her" of "Tom, her apprentice," is not the apprentice's.
