@@ -2382,8 +2382,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         static const kv::re::Pattern names_are("^" + NAME + " and (?:(?:his|her|their) (?:[a-z]+ ){0,2})?" +
                                                NAME + IS);
         static const kv::re::Pattern pronoun_is("^(?:He|She)" + IS);
-        static const kv::re::Pattern then_pronoun_is("^" + NAME + "(?: (" + SURNAME +
-                                                     "))? [a-z]+s? [^;]*?, and (?:he|she)" + IS);
+        static const kv::re::Pattern then_pronoun_is(
+            "^" + NAME + "(?: (" + SURNAME +
+            "))? [a-z]+s? [^;]*?, (?:and|but) (?:(?:on|in|at|by|for|every|each|most|some) [A-Za-z ]+ "
+            ")?(?:he|she)" +
+            IS);
         // A name that does something: "At midday Jean comes down the path", "Kofi rides".
         static const kv::re::Pattern name_does("(?:^|(?<=[a-z,] ))" + NAME + "(?: (" + SURNAME +
                                                "))? [a-z]+(?:s|ed)\\b");
@@ -2396,7 +2399,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 if (w == "who" || w == "that" || w == "like" || w == "than" || w == "to") break;
                 const Entry& e = look_up(w);
                 const std::string base = e.known ? e.base : w;
-                if (nameable(base) && is_person_word(base) && some_sense_a_person(base)) {
+                // (After the copula a word with a sense that is a person names one, whatever its usual
+                // sense: "she is the bell founder".)
+                if (nameable(base) && some_sense_a_person(base) &&
+                    (is_person_word(base) || !look_up(base).filmable)) {
                     // ("the eldest of the gatherers", "one of the pickers": the many it is one of.)
                     if (auto of = kv::re::search("\\b" + w + " of (?:the |his |her |their )?([a-z]+s)\\b",
                                                  said_after))
@@ -2451,7 +2457,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     !adjective(first) && !is_determiner(first) && !pronoun_number(first) &&
                     !is_subordinator(first) && !opens_a_place(first) && !adverb(first) &&
                     !is_quantifier(first) && a_name(m.group(1)) && a_name(m.group(2)) &&
-                    !(look_up(first).known && (look_up(first).natural || look_up(first).filmable)))
+                    !(look_up(first).known && look_up(first).natural) &&
+                    // (A first name may be a word too, "Martin Ashby"; not both: "Morning Star".)
+                    !(look_up(first).known && look_up(first).filmable && known_noun(lower_ascii(m.group(2)))))
                     full_names.emplace(m.group(0), m.group(1));
         }
         for (const auto& [full, first] : full_names) said = kv::re::sub("\\b" + full + "\\b", first, said);
@@ -2462,6 +2470,23 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             if (!bound.count(m.group(2)) && !ahead.count(m.group(2)) && !said_to_be.count(m.group(2)))
                 bound[m.group(2)] = {m.group(1) == "Mr" ? "the man" : "the woman", false};
         said = kv::re::sub("\\b(?:Mrs|Miss|Ms|Mr)\\.? (?=[A-Z])", "", said);
+        // "Bruna is a curly brown dog", "Lupo is older and slower, a grey mongrel": a name said to be an
+        // animal is that animal.
+        if (auto m = kv::re::search("^" + NAME + " (?:is|was) (?:[a-z ]+, )?an? ([a-z ,-]+)", said);
+            m && !bound.count(m->group(1)) && a_name(m->group(1)) &&
+            !pronoun_number(lower_ascii(m->group(1))) && !is_determiner(lower_ascii(m->group(1)))) {
+            const std::vector<std::string> ws = kv::re::findall("[a-z-]+|,", m->group(2));
+            for (std::size_t i = 0; i < ws.size(); ++i) {
+                const std::string& w = ws[i];
+                if (w == "," || w == "with" || w == "who" || w == "that" || w == "and") break;
+                // (A word that says what sort the next one is: "a grey mongrel".)
+                if (adjective(w) && i + 1 < ws.size() && ws[i + 1] != "," && ws[i + 1] != "with") continue;
+                if (const Entry& e = look_up(w); e.known && e.creature && !is_person_word(e.base)) {
+                    bound[m->group(1)] = {the(w), false};
+                    break;
+                }
+            }
+        }
         // Names said before this sentence, as their things.
         for (const auto& [name, b] : bound) said = as_bound(said, name, b);
         // Names this sentence gives.
@@ -2686,7 +2711,14 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             bound[name] = {as, false};
             said = as_bound(said, name, bound[name]);
         };
-        for (const auto& [name, w] : said_to_be) bind_ahead(name, the(w));
+        // (A first name before its family name, so that the whole name is said as one: "Martin Brennan".)
+        for (const bool first_names : {true, false})
+            for (const auto& [name, w] : said_to_be)
+                if (kv::re::search("\\b" + name + " [A-Z]", said).has_value() == first_names) {
+                    bind_ahead(name, the(w));
+                    // (Whatever the word's usual sense: "the founder" said of someone is a person.)
+                    if (bound.count(name)) as_person(w);
+                }
         for (const auto& [name, as] : ahead) bind_ahead(name, as);
         // A name this sentence makes a plain man or woman is what the script says it is elsewhere, here too.
         for (auto& [name, b] : bound) {

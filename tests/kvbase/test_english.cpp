@@ -539,6 +539,18 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Ruth checks the nets.", "Owen writes in the log."},
          {"heron+swallow", "boat+gull", "lamb", "lamb+shepherd", "badger", "badger", "warden", "warden",
           "warden"}},
+        // What a name is said to be: a word whose usual sense is no person, after the copula that follows a
+        // sentence where the name acts, its first name a word too; after ", but" and a time; an animal.
+        {{"Martin Brennan runs the forge beside the river.",
+          "He is the iron founder, like his uncle before him.", "Then Martin lifts the ladle."},
+         {"founder", "founder", "founder"}},
+        {{"Nell keeps the tea room by the harbour, but on winter evenings she is the coxswain of the "
+          "lifeboat.",
+          "Nell pulls on her boots."},
+         {"coxswain", "coxswain"}},
+        {{"The shepherd has two dogs.", "Nell is a small black collie with a white chest.",
+          "Nell crouches by the gate."},
+         {"shepherd", "collie", "collie"}},
         // An owned group of creatures is the creatures; the subject of a clause said without "that" of what a
         // verb acts on is none; nor is a participle's part after a comma, nor a noun the grammar gives a past
         // form after the sentence's verb; "her" of "Tom, her apprentice," is not the apprentice's.
