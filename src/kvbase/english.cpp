@@ -908,29 +908,29 @@ Parse read_parse(const std::string& text) {
     std::string said = text;
     static const kv::re::Pattern joint(
         R"(, (?:and|but) (?=(?:he|she|it|they|the|a|an|his|her|its|their)\b))");
+    // (The joint's comma in the parse's words; 0: none.)
+    std::size_t joint_comma = 0;
+    for (std::size_t i = 1; i + 1 < p.words.size() && !joint_comma; ++i)
+        if (p.words[i].low == "," && (p.words[i + 1].low == "and" || p.words[i + 1].low == "but"))
+            joint_comma = i;
     // (Or where the words before the joint hold no subject and its verb: "The radio crackles with the news,
     // and the old man listens", its verb read as a noun.)
     const auto subject_before_joint = [&] {
-        std::size_t j = 0;
-        for (std::size_t i = 1; i + 1 < p.words.size() && !j; ++i)
-            if (p.words[i].low == "," && (p.words[i + 1].low == "and" || p.words[i + 1].low == "but")) j = i;
-        return j == 0 || std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+        return joint_comma == 0 || std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
                    return subject_label(k.label) && !inverted_label(k.label) && k.l > 0 &&
-                          k.r < static_cast<int>(j);
+                          k.r < static_cast<int>(joint_comma);
                });
     };
     // (Or where the words after it hold no subject, whatever opens them: ", and above them the lamp
     // turns", its verb read as a noun.)
     const auto subject_after_joint = [&] {
-        std::size_t j = 0;
-        for (std::size_t i = 1; i + 1 < p.words.size() && !j; ++i)
-            if (p.words[i].low == "," && (p.words[i + 1].low == "and" || p.words[i + 1].low == "but")) j = i;
         // (Its own clause's: up to the next comma, "as it has every night" is another's.)
-        std::size_t to = j + 2;
+        std::size_t to = joint_comma + 2;
         while (to + 1 < p.words.size() && p.words[to].low != ",") ++to;
-        return j == 0 || std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+        return joint_comma == 0 || std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
                    const int at = inverted_label(k.label) ? k.r : k.l;
-                   return subject_label(k.label) && at > static_cast<int>(j) && at < static_cast<int>(to);
+                   return subject_label(k.label) && at > static_cast<int>(joint_comma) &&
+                          at < static_cast<int>(to);
                });
     };
     static const kv::re::Pattern any_joint(R"(, (?:and|but) ([a-z]+))");
@@ -2297,6 +2297,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         if (!known_noun(low) || look_up(low).proper) return true;
         return capitalised.count(w) > 0 && !is_a(low, "time period") && !is_a(low, "location");
     };
+    // A word that may be a person's name ("They are the same few families": no name).
+    const auto a_person_name = [&](const std::string& w) {
+        const std::string low = lower_ascii(w);
+        return !pronoun_number(low) && !is_determiner(low) && !is_subordinator(low) && !opens_a_place(low) &&
+               !adverb(low) && !is_quantifier(low) && a_name(w);
+    };
     // A thing given a name that only another sense makes a person is that person wherever it is said.
     const auto as_person = [&](const std::string& w) {
         const Entry& e = look_up(w);
@@ -2414,12 +2420,6 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             }
             return std::string();
         };
-        // ("They are the same few families": no name.)
-        const auto a_person_name = [&](const std::string& w) {
-            const std::string low = lower_ascii(w);
-            return !pronoun_number(low) && !is_determiner(low) && !is_subordinator(low) &&
-                   !opens_a_place(low) && !adverb(low) && !is_quantifier(low) && a_name(w);
-        };
         const auto say = [&](const std::string& name, const std::string& surname, const std::string& w) {
             if (w.empty() || !(a_person_name(name) || (!surname.empty() && a_person_name(surname)))) return;
             said_to_be.emplace(name, w);
@@ -2452,14 +2452,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         {
             static const kv::re::Pattern first_and_family("\\b" + NAME + " (" + SURNAME + ")\\b");
             for (const auto& m : first_and_family.finditer(said))
-                // (Not a thing's or a place's name: "Black Rock", "River Wye".)
-                if (const std::string first = lower_ascii(m.group(1));
-                    !adjective(first) && !is_determiner(first) && !pronoun_number(first) &&
-                    !is_subordinator(first) && !opens_a_place(first) && !adverb(first) &&
-                    !is_quantifier(first) && a_name(m.group(1)) && a_name(m.group(2)) &&
-                    !(look_up(first).known && look_up(first).natural) &&
-                    // (A first name may be a word too, "Martin Ashby"; not both: "Morning Star".)
-                    !(look_up(first).known && look_up(first).filmable && known_noun(lower_ascii(m.group(2)))))
+                // (Not a thing's or a place's name: "Black Rock", "River Wye"; a first name may be a word
+                // too, "Martin Ashby", but not both: "Morning Star".)
+                if (const Entry& e = look_up(lower_ascii(m.group(1)));
+                    a_person_name(m.group(1)) && !adjective(lower_ascii(m.group(1))) && a_name(m.group(2)) &&
+                    !(e.known && e.natural) &&
+                    !(e.known && e.filmable && known_noun(lower_ascii(m.group(2)))))
                     full_names.emplace(m.group(0), m.group(1));
         }
         for (const auto& [full, first] : full_names) said = kv::re::sub("\\b" + full + "\\b", first, said);
@@ -2473,8 +2471,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // "Bruna is a curly brown dog", "Lupo is older and slower, a grey mongrel": a name said to be an
         // animal is that animal.
         if (auto m = kv::re::search("^" + NAME + " (?:is|was) (?:[a-z ]+, )?an? ([a-z ,-]+)", said);
-            m && !bound.count(m->group(1)) && a_name(m->group(1)) &&
-            !pronoun_number(lower_ascii(m->group(1))) && !is_determiner(lower_ascii(m->group(1)))) {
+            m && !bound.count(m->group(1)) && a_person_name(m->group(1))) {
             const std::vector<std::string> ws = kv::re::findall("[a-z-]+|,", m->group(2));
             for (std::size_t i = 0; i < ws.size(); ++i) {
                 const std::string& w = ws[i];
@@ -2714,7 +2711,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // (A first name before its family name, so that the whole name is said as one: "Martin Brennan".)
         for (const bool first_names : {true, false})
             for (const auto& [name, w] : said_to_be)
-                if (kv::re::search("\\b" + name + " [A-Z]", said).has_value() == first_names) {
+                if ((said.find(name) != std::string::npos &&
+                     kv::re::search("\\b" + name + " [A-Z]", said).has_value()) == first_names) {
                     bind_ahead(name, the(w));
                     // (Whatever the word's usual sense: "the founder" said of someone is a person.)
                     if (bound.count(name)) as_person(w);

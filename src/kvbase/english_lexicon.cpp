@@ -265,6 +265,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
             for (const std::string& k : c.kinds) {
                 if (k == "attribute") quality = true;
                 if (k == "matter" || k == "substance") stuff = true;
+                if (k == "substance") substance = true;
             }
             e.kinds = c.kinds;
             e.synonyms = c.own;
@@ -276,7 +277,6 @@ Entry entry_of(IndexPtr idx, bool plural) {
                     if (k == "geographical area" || k == "way") shape = false;
             usual = true;
             worker_first = i == 0 && std::find(c.kinds.begin(), c.kinds.end(), "worker") != c.kinds.end();
-            substance = std::find(c.kinds.begin(), c.kinds.end(), "substance") != c.kinds.end();
         } else {
             // A person's sense of such a word is mostly a figure of speech ("a flake"), so only creatures
             // win; not over a colour or another quality, which is said in the singular ("the blue": the
