@@ -106,6 +106,25 @@ bool is_person_word(const std::string& w) {
     const std::vector<std::string>& k = look_up(w).kinds;
     return std::find(k.begin(), k.end(), "person") != k.end();
 }
+// The tie a word of a family names, one to its inverse: a parent (1) and a child (-1), a grandparent (2) and
+// a grandchild (-2), a spouse (3) or a sibling (4), which are their own; 0 for no such word.
+int kin_tie(const std::string& w) {
+    const Entry& e = look_up(w);
+    if (!e.known) return 0;
+    const auto said = [&](std::string_view k) {
+        return e.base == k || std::find(e.kinds.begin(), e.kinds.end(), k) != e.kinds.end();
+    };
+    if (said("grandparent")) return 2;
+    if (said("grandchild")) return -2;
+    if (said("parent")) return 1;
+    if (said("offspring")) return -1;
+    if (said("spouse")) return 3;
+    if (said("sibling") || said("male sibling") || said("female sibling")) return 4;
+    return 0;
+}
+int kin_inverse(int tie) {
+    return tie == 3 || tie == 4 ? tie : -tie;
+}
 // 1 for a word that names a male ("father", "ram"), -1 a female ("ewe", "queen"), 0 either or neither:
 // what "he" and "she" may not mean.
 int sex_of(const std::string& w) {
@@ -2387,7 +2406,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         static const kv::re::Pattern name_is("^" + NAME + "(?: (" + SURNAME + "))?" + IS);
         static const kv::re::Pattern names_are("^" + NAME + " and (?:(?:his|her|their) (?:[a-z]+ ){0,2})?" +
                                                NAME + IS);
-        static const kv::re::Pattern pronoun_is("^(?:He|She)" + IS);
+        // ("Now he is a dealer himself": a word that says when or how may come first.)
+        static const kv::re::Pattern pronoun_is("^(?:([A-Z][a-z]+),? )?(?:[Hh]e|[Ss]he)" + IS);
+        // "A farrier has set up his forge. He is Gareth Evans": the name of the one the sentence before
+        // spoke of.
+        static const kv::re::Pattern pronoun_is_name("^(?:He|She) is " + NAME + "(?: (" + SURNAME +
+                                                     "))?(?:,|[.!?]$)");
         static const kv::re::Pattern then_pronoun_is(
             "^" + NAME + "(?: (" + SURNAME +
             "))? [a-z]+s? [^;]*?, (?:and|but) (?:(?:on|in|at|by|for|every|each|most|some) [A-Za-z ]+ "
@@ -2427,7 +2451,14 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         };
         for (std::size_t at = 0; at < sentences.size(); ++at) {
             const std::string& s = sentences[at];
-            if (auto n = pronoun_is.search(s); n && at > 0) {
+            if (auto n = pronoun_is_name.search(s); n && at > 0 && a_person_name(n->group(1))) {
+                for (const std::string& w : kv::re::findall("[a-z]+", sentences[at - 1]))
+                    if (const Entry& e = look_up(w); e.known && nameable(e.base) && is_person_word(e.base)) {
+                        if (!plain(e.base)) say(n->group(1), n->participated(2) ? n->group(2) : "", e.base);
+                        break;
+                    }
+            } else if (auto n = pronoun_is.search(s);
+                       n && at > 0 && (!n->participated(1) || adverb(lower_ascii(n->group(1))))) {
                 std::set<std::string> names;
                 std::optional<kv::re::Match> who;
                 for (const auto& m : name_does.finditer(sentences[at - 1]))
@@ -2435,7 +2466,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                         names.insert(m.group(1));
                         who = m;
                     }
-                if (names.size() == 1) say(who->group(1), who->group(2), role_in(n->group(1)));
+                if (names.size() == 1) say(who->group(1), who->group(2), role_in(n->group(2)));
             }
             if (auto two = names_are.search(s)) {
                 const std::string w = role_in(two->group(3));
@@ -2653,6 +2684,13 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             "(?:from|of|with|in|at|on)\\b|[.!?]$)");
         if (auto l = name_set_beside.search(said); l && !bound.count(l->group(2))) {
             std::string kind = l->group(4);
+            // ("Paolo, the only farmer left in the family,": the one among the words before a word that
+            // names no one.)
+            if (!is_person_word(look_up(kind).known ? look_up(kind).base : kind) && !look_up(kind).creature)
+                for (const std::string& w : kv::re::findall(
+                         "[a-z]+", said.substr(static_cast<std::size_t>(l->end(3)),
+                                               static_cast<std::size_t>(l->start(4) - l->end(3)))))
+                    if (look_up(w).known && nameable(w) && is_person_word(look_up(w).base)) kind = w;
             if (l->participated(5) && !look_up(kind).creature && look_up(l->group(5)).creature)
                 kind = l->group(5);
             // (A person or an animal set beside a word that opens the sentence makes it a name, unless the
@@ -2680,7 +2718,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             }
         }
         // "his granddaughter Ellie follows him": the name right after its thing.
-        while (auto d = kv::re::search(BEFORE + "([a-z]+) " + NAME + "\\b", said)) {
+        // ("Paolo's son Matteo": whoever's it is.)
+        while (auto d =
+                   kv::re::search("(?:" + BEFORE + "|\\b[A-Z][a-z]+'s )([a-z]+) " + NAME + "\\b", said)) {
             if (!nameable(d->group(1))) break;
             bound[d->group(2)] = {the(d->group(1)), false};
             as_person(d->group(1));
@@ -2793,6 +2833,9 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
     // ("he takes the peregrine out, and she steps up"); one called "it" is a later "he" or "she" only where
     // nothing else fits ("it lies still. She clears its mouth": the one who was "she" before).
     std::map<std::string, int> called;
+    // Who is whose kin, as the script said it ("his daughter Kate": the daughter is the founder's), so that
+    // the inverse tie said later names that one ("Kate and her father": the founder).
+    std::vector<std::pair<std::string, std::string>> kin_of;  // {the owner's word, the kin's word}
     bool it_may_be_he_she = false;
     auto call = [&](const std::string& word, const std::string& said) {
         if (word.empty()) return;
@@ -3172,6 +3215,16 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                         m.word = got.word;
                         m.number = possessive_number(owner_said);
                     }
+                } else if (const int tie = kin_tie(n.word);
+                           m.film && m.person && tie != 0 && (owner_said == "his" || owner_said == "her")) {
+                    // "Kate and her father": the one Kate was said to be the daughter of, by that one's word.
+                    const Resolved got = resolve(1, false, s.word, "", true, sex_said(owner_said));
+                    for (auto it = kin_of.rbegin(); it != kin_of.rend() && !got.word.empty(); ++it)
+                        if (it->second == got.word && kin_tie(it->second) == kin_inverse(tie) &&
+                            it->first != got.word) {
+                            m.word = it->first;
+                            break;
+                        }
                 }
                 if (s.group) {
                     // A group of people ("the crew", "the family") is itself the thing one films, unless the
@@ -3324,6 +3377,19 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
             together.members = words;
             mine.push_back(together);
         }
+        // ("The farmer's grandson", "Sara is Nils's daughter".)
+        for (std::size_t k = 1; k + 1 < f.p.words.size() && !f.title; ++k) {
+            if (f.p.words[k].low != "'s" || f.noun_at[k - 1] < 0) continue;
+            const Noun& owner = f.nouns[static_cast<std::size_t>(f.noun_at[k - 1])];
+            for (std::size_t j = k + 1; j < f.p.words.size() && j <= k + 3; ++j)
+                if (const int ni = f.noun_at[j]; ni >= 0) {
+                    const Noun& kin = f.nouns[static_cast<std::size_t>(ni)];
+                    if (kin.head == static_cast<int>(j) && kin_tie(kin.word) != 0 && owner.word != kin.word &&
+                        some_sense_a_person(owner.word))
+                        kin_of.emplace_back(owner.word, kin.word);
+                    if (kin.head == static_cast<int>(j)) break;
+                }
+        }
         for (const auto& [at, said] : f.possessives) {
             const int pn = possessive_number(said);
             owned = links_of(f.p, at, "D", false);
@@ -3356,6 +3422,15 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
             object_pronoun = owned.empty();
             Resolved got = resolve(pn, said == "its", at, "", sex_said(said) != 0, sex_said(said));
             object_pronoun = false;
+            // (The kin word may be said before the name the grammar makes the head: "his daughter Kate".)
+            for (int o : owned)
+                for (int j = at + 1; j <= o && !got.word.empty() && got.members.empty(); ++j)
+                    if (const int ni = f.noun_at[static_cast<std::size_t>(j)];
+                        ni >= 0 && some_sense_a_person(got.word) &&
+                        kin_tie(f.nouns[static_cast<std::size_t>(ni)].word) != 0) {
+                        kin_of.emplace_back(got.word, f.nouns[static_cast<std::size_t>(ni)].word);
+                        break;
+                    }
             owned.clear();
             not_subject = -1;
             of_a_body = false;

@@ -232,7 +232,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
     // and a creature is the one a film means ("otter": the animal, not its fur); nor is an act or an idea
     // what a creature's name means first to a film ("snipe": the bird, not the shot).
     bool usual = false;
-    bool worker_first = false;            // the usual sense is the first the lexicon lists, and one who works
+    bool worker_first = false;  // the usual sense is the first the lexicon lists but names, and one who works
     bool substance = false;               // the usual sense is a substance ("builder": what is put in soap)
     bool quality = false, stuff = false;  // the usual sense is a quality (a colour), or a stuff (a metal)
     bool person = false;                  // the usual sense is a person
@@ -276,7 +276,8 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 for (const std::string& k : chain_of(idx->offset[j]).kinds)
                     if (k == "geographical area" || k == "way") shape = false;
             usual = true;
-            worker_first = i == 0 && std::find(c.kinds.begin(), c.kinds.end(), "worker") != c.kinds.end();
+            // (Senses that are proper names said first do not count: "miller", after the bandleader.)
+            worker_first = std::find(c.kinds.begin(), c.kinds.end(), "worker") != c.kinds.end();
         } else {
             // A person's sense of such a word is mostly a figure of speech ("a flake"), so only creatures
             // win; not over a colour or another quality, which is said in the singular ("the blue": the

@@ -606,6 +606,21 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The shepherdess walks along the wall.",
           "One lamb is shivering badly, and she wraps it in a sack."},
          {"radio+boatman", "shepherdess", "lamb+shepherdess"}},
+        // Kin said of someone whose own word is known: the inverse tie names that one, by a possessive or by
+        // a name's; kin of no known tie stays the kin.
+        {{"Hugh Parry runs the mill with his son Owen.", "He is the miller.", "Owen carries the sacks.",
+          "Owen and his father load the cart.", "The baker's daughter, Ruth, opens the shop.",
+          "Her father kneads the dough.", "His mother waves from the door."},
+         {"miller", "miller", "son", "son+miller", "daughter", "baker", "mother"}},
+        // A name given after "he is", of the one the sentence before spoke of; a role said after a word of
+        // when; the one among the words set beside a name before a word that names no one; a name's kin.
+        {{"A thatcher has set his ladder against the barn.",
+          "He is Tom Webb, and he has thatched here for years.", "Tom climbs up.",
+          "Sam Reed has fished this river since he was a small boy.",
+          "Today he is a boatman, with a boat of his own.", "Sam rows across.",
+          "In the morning Anna, the only potter left in the village, opens her shop.",
+          "Anna's son Piet sweeps the step."},
+         {"thatcher", "thatcher", "thatcher", "boatman", "boatman", "boatman", "potter", "son"}},
         // A thing set off after a name, read without it; an animal's word beside a name, the animal.
         {{"Nell, his old dog, lies curled by the stove.",
           "Bosun, the old grey seal, hauls out on the rocks."},

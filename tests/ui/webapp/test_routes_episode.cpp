@@ -914,11 +914,18 @@ TEST_F(EpisodeRoutes, the_live_check_and_the_write_step_judge_every_bend_alike) 
             for (std::size_t i = static_cast<std::size_t>(w); i < bends.size(); i += WORKERS) {
                 const Bend& bend = bends[i];
                 const int n = number_of[{w, bend.genre}];
-                // The box's draft of the bend before may still land in the folder while it is put back.
+                // The box's draft of the bend before may still land in the folder while it is put back, and
+                // a copy into a folder made meanwhile copies nothing: the copy is made aside and moved in
+                // whole.
+                const fs::path aside = tmp.path / "aside" / std::to_string(n);
                 std::error_code ec;
                 do {
+                    fs::remove_all(aside, ec);
+                    fs::create_directories(aside.parent_path(), ec);
+                    fs::copy(tmp.path / "fresh" / std::to_string(n), aside, fs::copy_options::recursive, ec);
+                    if (ec) continue;
                     fs::remove_all(ep(n), ec);
-                    fs::copy(tmp.path / "fresh" / std::to_string(n), ep(n), fs::copy_options::recursive, ec);
+                    fs::rename(aside, ep(n), ec);
                 } while (ec);
                 const Reply r =
                     ask("POST", "/api/episode/" + std::to_string(n) + "/check", Json{{"text", bend.text}});
