@@ -2417,6 +2417,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             "))? [a-z]+s? [^;]*?, (?:and|but) (?:(?:on|in|at|by|for|every|each|most|some) [A-Za-z ]+ "
             ")?(?:he|she)" +
             IS);
+        static const kv::re::Pattern one_of_is(
+            "^(?:One|Another) of (?:the|these|his|her|their) ([a-z]+s)\\b[a-z ]*? (?:is|was) (?:[a-z-]+ )*?"
+            "(?:called |named )?" +
+            NAME + "(?: (" + SURNAME + "))?\\b");
         // A name that does something: "At midday Jean comes down the path", "Kofi rides".
         static const kv::re::Pattern name_does("(?:^|(?<=[a-z,] ))" + NAME + "(?: (" + SURNAME +
                                                "))? [a-z]+(?:s|ed)\\b");
@@ -2474,6 +2478,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 say(two->group(2), "", w);
             }
             if (auto m = name_is.search(s)) say(m->group(1), m->group(2), role_in(m->group(3)));
+            // "One of the mushers this year is a woman called Kaisa Lind": one of them.
+            if (auto m = one_of_is.search(s))
+                if (const Entry& many = look_up(m->group(1));
+                    many.known && many.plural && !plain(many.base) && is_person_word(many.base))
+                    say(m->group(2), m->participated(3) ? m->group(3) : "", many.base);
             if (auto t = then_pronoun_is.search(s)) say(t->group(1), t->group(2), role_in(t->group(3)));
         }
     }
@@ -2680,7 +2689,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         static const kv::re::Pattern name_set_beside(
             "(?:^|(?<=[a-z,;] ))((?:[Oo]ld |[Yy]oung |[Ll]ittle )?)" + NAME + "((?: " + SURNAME +
             ")?), (?:the|an?|his|her|their|[A-Z][a-z]+'s) (?:[a-z]+'s )?(?:[A-Za-z-]+ ){0,3}?([a-z]+)"
-            "(?: of (?:the|his|her|their) ([a-z]+))?(?: who\\b| that\\b|,| "
+            "(?: of (?:the|his|her|their) (?:[a-z]+ )??([a-z]+))?(?: who\\b| that\\b|,| "
             "(?:from|of|with|in|at|on)\\b|[.!?]$)");
         if (auto l = name_set_beside.search(said); l && !bound.count(l->group(2))) {
             std::string kind = l->group(4);
@@ -2780,9 +2789,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
 std::vector<std::string> said_without_names(const std::vector<std::string>& sentences,
                                             const std::map<std::string, std::string>& settled,
                                             std::map<std::string, std::size_t>* by_pronoun,
-                                            std::set<std::string>* people) {
+                                            std::set<std::string>* people, std::set<std::string>* named) {
     std::map<std::string, std::string> ahead;
     said_without_names_once(sentences, settled, nullptr, nullptr, {}, &ahead);
+    for (const auto& [name, as] : ahead)
+        if (named && as.starts_with("the ")) named->insert(as.substr(4));
     return said_without_names_once(sentences, settled, by_pronoun, people, ahead, nullptr);
 }
 
@@ -2825,7 +2836,9 @@ std::vector<Facts> read_all(const std::vector<std::string>& said, bool creatures
 }
 
 // What each sentence is about, its pronouns followed back through the script.
-void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Reading& r) {
+// `named`: the words of the things the script gave names to.
+void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
+                 const std::set<std::string>& named_words, Reading& r) {
     r.sentences.clear();
     std::vector<std::vector<Mention>> mentions(items.size());
     std::map<std::string, std::vector<std::string>> learned;  // kinds a kind word gave a thing of no kind
@@ -2944,7 +2957,11 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                         return false;
                 if (kind.empty() || m.word.empty()) return true;
                 std::vector<std::string> k = kinds_of(m.word);
-                return m.word == kind || std::find(k.begin(), k.end(), kind) != k.end() || !known_noun(m.word);
+                // (Or a narrower kind of it: "a scruffy dog trots over. He is a mongrel".)
+                const std::vector<std::string> narrower = kinds_of(kind);
+                return m.word == kind || std::find(k.begin(), k.end(), kind) != k.end() ||
+                       !known_noun(m.word) ||
+                       std::find(narrower.begin(), narrower.end(), m.word) != narrower.end();
             };
             // The sentence's own main subjects before it first ("the farmer walks ..., and he guides them"),
             // then the subject of a clause before it, then what it named before it.
@@ -3318,6 +3335,9 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts, Read
                              back == 0 ? mine : mentions[si - static_cast<std::size_t>(back)]) {
                             if (back == 0 && (!prev.main || prev.pos > m.pos)) continue;
                             if (!prev.about || prev.word == n.word || prev.number != n.number) continue;
+                            // (Not one named thing for another: "Bruna is a dog, Lupo a mongrel. The dog
+                            // digs".)
+                            if (named_words.count(n.word) && named_words.count(prev.word)) continue;
                             std::vector<std::string> pk = kinds_of(prev.word);
                             if (std::find(pk.begin(), pk.end(), n.word) != pk.end()) found.insert(prev.word);
                         }
@@ -3549,7 +3569,8 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
     for (const Item& it : items) texts.push_back(it.text);
     std::map<std::string, std::size_t> by_pronoun;
     std::set<std::string> people;
-    const std::vector<std::string> said = said_without_names(texts, {}, &by_pronoun, &people);
+    std::set<std::string> named;
+    const std::vector<std::string> said = said_without_names(texts, {}, &by_pronoun, &people, &named);
     // "His float, a small electric cart with an open back": a thing one can film set beside a word that the
     // lexicon reads otherwise (a fish's air bladder) says what the word is.
     static const kv::re::Pattern beside(
@@ -3705,7 +3726,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         }
     }
     std::vector<Facts> facts = read_all(said, creatures, compounds, people, set_beside, senses);
-    resolve_all(items, facts, r);
+    resolve_all(items, facts, named, r);
     // A name given to what a pronoun meant ("He is a short man called Arthur") goes on meaning that thing,
     // which only the reading of the sentence that gave it says: the sentences are read again with it.
     std::map<std::string, std::string> settled;
@@ -3713,10 +3734,10 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         if (at < r.sentences.size() && !r.sentences[at].about.empty())
             settled[name] = "the " + r.sentences[at].about.front();
     if (!settled.empty()) {
-        const std::vector<std::string> again = said_without_names(texts, settled, nullptr, nullptr);
+        const std::vector<std::string> again = said_without_names(texts, settled, nullptr, nullptr, nullptr);
         if (again != said) {
             facts = read_all(again, creatures, compounds, people, set_beside, senses, said, &facts);
-            resolve_all(items, facts, r);
+            resolve_all(items, facts, named, r);
         }
     }
     return r;

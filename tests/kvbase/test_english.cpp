@@ -621,6 +621,16 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "In the morning Anna, the only potter left in the village, opens her shop.",
           "Anna's son Piet sweeps the step."},
          {"thatcher", "thatcher", "thatcher", "boatman", "boatman", "boatman", "potter", "son"}},
+        // One of many said to be a plain woman is one of them; the one of a number of them set beside a name.
+        {{"One of the drovers this year is a woman called Ilse Berg, who farms by the lake.", "Ilse waves.",
+          "Piet, the younger of the two drovers, opens the gate.", "Piet whistles."},
+         {"drover", "drover", "drover", "drover"}},
+        // A narrower kind after "he is" is the creature just said, not one named long before; a named
+        // creature's word is that one, not another named creature of a narrower kind.
+        {{"The vicar's great-grandfather built the tower.", "A scruffy dog trots over from the stall.",
+          "He is a mongrel with one white ear.", "Bruna is a curly brown dog.", "Lupo is a grey mongrel.",
+          "Suddenly Bruna stops and starts to dig."},
+         {"great-grandfather", "dog", "dog", "dog", "mongrel", "dog"}},
         // A thing set off after a name, read without it; an animal's word beside a name, the animal.
         {{"Nell, his old dog, lies curled by the stove.",
           "Bosun, the old grey seal, hauls out on the rocks."},
