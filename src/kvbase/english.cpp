@@ -592,6 +592,7 @@ struct Subject {
     bool person = false;    // "he" or "she"
     int noun = -1;          // index into the nouns, or -1
     bool kind_word = false; // a definite noun that may stand for a thing said before ("the bird")
+    bool superlative = false;  // "the oldest": one or some of the ones said before, whatever it is said to be
     int head_number = 0;    // "its front teeth": the number of what the owner has (a later "they" of the same
                             // sentence may mean them)
     bool subordinate = false;  // of a clause led by "where", "when", ...: never the answer
@@ -716,8 +717,12 @@ void subject_after_adverb(Parse& p) {
     if (ws.size() < 5 || !adverb(ws[1].low) || !(verb_word(ws[2].low) || verb_form(ws[2].low)) ||
         !is_determiner(ws[3].low) || !(verb_tag(ws[2]) || ws[2].tag == "null"))
         return;
+    // (The grammar may make the adverb the subject, a noun of no article: "out pops the little king".)
+    const bool adverb_as_subject = links_of(p, 1, "D", true).empty() && !look_up(ws[1].low).plural;
     for (const Link& k : p.links)
-        if (subject_label(k.label) && (inverted_label(k.label) ? k.l : k.r) == 2) return;
+        if (subject_label(k.label) && (inverted_label(k.label) ? k.l : k.r) == 2 &&
+            !(adverb_as_subject && !inverted_label(k.label) && k.l == 1))
+            return;
     // (Its words by the lexicon, not by the grammar, which read them in some other way: "soon come the first
     // swallows" as the first one swallowing.)
     int head = -1;
@@ -739,6 +744,7 @@ void subject_after_adverb(Parse& p) {
         if (subject_label(k.label) && !inverted_label(k.label) && k.l >= 4 && k.l <= head && k.r > head)
             return;
     std::erase_if(p.links, [&](const Link& k) { return k.r == head && k.label.rfind("O", 0) == 0; });
+    std::erase_if(p.links, [&](const Link& k) { return subject_label(k.label) && k.l == 1 && k.r == 2; });
     if (Word& h = ws[static_cast<std::size_t>(head)]; !noun_tag(h)) {
         // (The grammar's verb of it is none.)
         std::erase_if(p.links, [&](const Link& k) {
@@ -1031,6 +1037,28 @@ Parse read_parse(const std::string& text) {
             }
     }
 
+    if (nulls(p) > 0) {
+        // "A truffle the size of a walnut": a measure said by a thing of a sort is set beside the noun it
+        // measures, which the grammar would read as the measure's modifier.
+        static const kv::re::Pattern measure_of(R"(\b([a-z]+) (the ([a-z]+) of an?)\b)");
+        std::string again = said;
+        for (std::size_t from = 0;;) {
+            const auto m = measure_of.search(again, from);
+            if (!m) break;
+            from = static_cast<std::size_t>(m->end(0));
+            const Entry& measure = look_up(m->group(3));
+            if (!measure.known || measure.filmable || !known_noun(m->group(1)) ||
+                std::find(measure.kinds.begin(), measure.kinds.end(), "property") == measure.kinds.end())
+                continue;
+            again.insert(static_cast<std::size_t>(m->end(1)), ",");
+            from += 1;
+        }
+        if (again != said)
+            if (Parse beside = parse(again); nulls(beside) < nulls(p)) {
+                p = std::move(beside);
+                said = again;
+            }
+    }
     if (nulls(p) > 0) {
         // The grammar picks "a" or "an" by the next word's first letter, where English goes by its sound
         // ("a ewe", "a unicorn"): read again with the article its letter asks for.
@@ -1687,6 +1715,17 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         std::string opener = clause_opener(p, n.first);
         bool subj = s_subjects.count(static_cast<int>(i)) > 0;
         if (opener == "like" || (opener == "as" && !subj) || (opener == "the way" && subj)) n.idle = true;
+        // ... and a measure said by one thing of a sort: "a truffle the size of a walnut" (not "the weight of
+        // the bell", which is that bell's).
+        if (int k = n.first - 1; k >= 2 && (p.words[static_cast<std::size_t>(k)].low == "a" ||
+                                            p.words[static_cast<std::size_t>(k)].low == "an")) {
+            if (p.words[static_cast<std::size_t>(k - 1)].low == "of") {
+                const Entry& measure = look_up(p.words[static_cast<std::size_t>(k - 2)].low);
+                if (measure.known && !measure.filmable &&
+                    std::find(measure.kinds.begin(), measure.kinds.end(), "property") != measure.kinds.end())
+                    n.idle = true;
+            }
+        }
         if (used[i]) n.idle = true;
         // An owner of no physical thing is a figure of speech ("at a snail's pace").
         if (n.owner)
@@ -1979,6 +2018,20 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 s.head_number = f.noun_at[static_cast<std::size_t>(target)] >= 0
                                     ? f.nouns[static_cast<std::size_t>(f.noun_at[static_cast<std::size_t>(target)])].number
                                     : 1;
+                f.subjects.push_back(s);
+                continue;
+            }
+            // "The oldest is a little carved king", "the biggest are as tall as a lamp post": one or some of
+            // the ones said before.
+            if (w.tag.rfind("a-s", 0) == 0 && part >= 2 &&
+                is_definite(p.words[static_cast<std::size_t>(part) - 1].low)) {
+                s.pronoun = 2;
+                s.superlative = true;
+                s.head_number =
+                    std::any_of(p.links.begin(), p.links.end(),
+                                [&](const Link& k) { return k.l == part && k.label.rfind("Ss", 0) == 0; })
+                        ? 1
+                        : 2;
                 f.subjects.push_back(s);
                 continue;
             }
@@ -2849,6 +2902,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
     // Who is whose kin, as the script said it ("his daughter Kate": the daughter is the founder's), so that
     // the inverse tie said later names that one ("Kate and her father": the founder).
     std::vector<std::pair<std::string, std::string>> kin_of;  // {the owner's word, the kin's word}
+    std::map<std::string, std::string> figures;               // a creature's word -> the made thing it is
     bool it_may_be_he_she = false;
     auto call = [&](const std::string& word, const std::string& said) {
         if (word.empty()) return;
@@ -2949,7 +3003,16 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 if (it && subject_it && !it_may_be_he_she)
                     if (auto c = called.find(m.word); c != called.end() && c->second != 0) return false;
                 // A vessel or a vehicle may be "she" ("brings her alongside"), never "he".
-                if (he_she && !m.creature && known_noun(m.word) && !(sex < 0 && ridden(m.word))) return false;
+                // (A figure of one may be "he" or "she": "the little king ... his crown" of a puppet.)
+                const auto figure_of_one = [&](const std::string& w) {
+                    const std::vector<std::string>& k = look_up(w).kinds;
+                    return std::any_of(k.begin(), k.end(), [](const std::string& x) {
+                        return x == "figure" || x == "effigy" || x == "sculpture";
+                    });
+                };
+                if (he_she && !m.creature && known_noun(m.word) && !(sex < 0 && ridden(m.word)) &&
+                    !figure_of_one(m.word))
+                    return false;
                 if (sex != 0 && sex_of(m.word) == -sex) return false;
                 if (he_she)
                     if (auto c = called.find(m.word);
@@ -3119,6 +3182,9 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     if (sk == static_cast<int>(k) && f.nouns[static_cast<std::size_t>(ni)].known &&
                         look_up(f.nouns[static_cast<std::size_t>(ni)].word).creature)
                         kind = f.nouns[static_cast<std::size_t>(ni)].word;
+                // (What "the oldest" of the puppets is said to be is what it is a figure of.)
+                const std::string figure = kind;
+                if (s.superlative) kind.clear();
                 const bool kind_said = !kind.empty();
                 // "It buries its nose in the hay": what has a body, not the stable it was led into.
                 for (std::size_t w = static_cast<std::size_t>(s.word) + 1;
@@ -3171,6 +3237,11 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                             got.word = words.front();
                             got.members = words;
                         }
+                // "It is a whale, forty metres long" of the kite: a made thing said to be a creature is a
+                // figure of one, which "the whale" says after.
+                if (!figure.empty() && !got.word.empty() && got.members.empty() && known_noun(got.word) &&
+                    look_up(got.word).filmable && !look_up(got.word).creature && figure != got.word)
+                    figures[figure] = got.word;
                 if (out.refers_to < 0) out.refers_to = got.from;
                 if (s.pronoun == 1) call(got.word, said);
                 m.word = got.word;
@@ -3196,6 +3267,10 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 m.film = n.film && !n.idle && !n.absorbed;
                 m.person = is_person(n.kinds);
                 m.creature = !n.known || n.creature;
+                if (const auto fig = figures.find(n.word); fig != figures.end() && m.film && s.kind_word) {
+                    m.word = fig->second;
+                    m.creature = m.person = false;
+                }
                 // "The truck's ramp comes down": a made thing said as a made thing's is a part of that one.
                 if (m.film && !m.creature)
                     for (int k = n.first - 1; k >= 2 && k >= n.first - 2; --k)

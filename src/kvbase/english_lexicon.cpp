@@ -547,6 +547,15 @@ const Entry& look_up(std::string_view noun) {
                 e.plural = plural;
             }
         }
+        // "Great-grandfather", "great-aunts": a generation further off of the kin the rest names.
+        if (!e.known && key.starts_with("great-") && key.size() > 6) {
+            Entry rest = look_up_locked(key.substr(6));
+            if (rest.known &&
+                std::find(rest.kinds.begin(), rest.kinds.end(), "relative") != rest.kinds.end()) {
+                rest.base = "great-" + rest.base;
+                e = std::move(rest);
+            }
+        }
     }
     std::lock_guard<std::mutex> g(cache_lock);
     return cache.emplace(key, std::move(e)).first->second;

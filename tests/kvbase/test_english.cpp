@@ -631,6 +631,19 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "He is a mongrel with one white ear.", "Bruna is a curly brown dog.", "Lupo is a grey mongrel.",
           "Suddenly Bruna stops and starts to dig."},
          {"great-grandfather", "dog", "dog", "dog", "mongrel", "dog"}},
+        // One or some of the many said before, by a superlative alone; what one of them is said to be is a
+        // figure of it, which may be "he" or "she", said after by its figure's word, first after "out".
+        {{"The puppeteer sets the puppets out on a blanket.",
+          "The oldest is a little carved queen with a chipped nose.", "Her crown is chipped.",
+          "Out pops the little queen.", "The queen bows."},
+         {"puppeteer", "puppet", "puppet", "puppet", "puppet"}},
+        {{"First the pipes must come out, every one of them.",
+          "The biggest are as tall as a lamp post, and the smallest is no longer than a pencil."},
+         {"pipe", "pipe"}},
+        // A measure said by one thing of a sort names no thing; a made thing said to be a creature.
+        {{"The fliers are unpacking a kite the size of a barn.", "It comes out of a long canvas bag.",
+          "It is a dragon, thirty metres long.", "Then the dragon lifts off the grass."},
+         {"flier", "kite", "kite", "kite"}},
         // A thing set off after a name, read without it; an animal's word beside a name, the animal.
         {{"Nell, his old dog, lies curled by the stove.",
           "Bosun, the old grey seal, hauls out on the rocks."},
@@ -673,6 +686,11 @@ TEST(English, LexiconKindsBaseFormsAndPhrases) {
     EXPECT_FALSE(en::known_noun("hillcreeper"));
     EXPECT_TRUE(en::kinds("drongo").empty());
     EXPECT_FALSE(en::known_noun("drongo"));
+    // Kin a generation further off; one who works, whose first senses are proper names.
+    EXPECT_EQ(en::base_form("great-grandmothers"), "great-grandmother");
+    EXPECT_TRUE(en::is_a("great-grandfather", "relative"));
+    const std::vector<std::string> miller = en::kinds("miller");
+    EXPECT_NE(std::find(miller.begin(), miller.end(), "person"), miller.end());
 }
 
 TEST(English, KeptBesideThePlanAndMadeWhereMissingOrStale) {
