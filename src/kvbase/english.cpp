@@ -2580,9 +2580,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // Names said before this sentence, as their things.
         for (const auto& [name, b] : bound) said = as_bound(said, name, b);
         // Names this sentence gives.
-        if (auto m = kv::re::search("^(He|She|It) (?:is|was) .*?\\b([a-z]+) (?:called|named) " + NAME + "\\b",
-                                    said);
-            m && nameable(m->group(2))) {
+        // ("She is called Chiyo": the name alone.)
+        if (auto m = kv::re::search(
+                "^(He|She|It) (?:is|was) (?:.*?\\b([a-z]+) )?(?:called|named) " + NAME + "\\b", said);
+            m && (!m->participated(2) || nameable(m->group(2))) && !bound.count(m->group(3))) {
             const std::string name = m->group(3);
             if (auto s = settled.find(name); s != settled.end())
                 bound[name] = {s->second, false};

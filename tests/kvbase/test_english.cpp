@@ -644,6 +644,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The fliers are unpacking a kite the size of a barn.", "It comes out of a long canvas bag.",
           "It is a dragon, thirty metres long.", "Then the dragon lifts off the grass."},
          {"flier", "kite", "kite", "kite"}},
+        // A name said after "she is called", of what "she" means.
+        {{"There are eight divers on the boat this morning.", "The oldest among them is seventy.",
+          "She is called Emi, and she has dived off these rocks for fifty years.",
+          "Emi takes three deep breaths."},
+         {"diver", "diver", "diver", "diver"}},
         // A thing set off after a name, read without it; an animal's word beside a name, the animal.
         {{"Nell, his old dog, lies curled by the stove.",
           "Bosun, the old grey seal, hauls out on the rocks."},
