@@ -125,6 +125,11 @@ int kin_tie(const std::string& w) {
 int kin_inverse(int tie) {
     return tie == 3 || tie == 4 ? tie : -tie;
 }
+// A measure a thing may be said by ("the size of a walnut", "the length of a bus"): a property, no thing.
+bool a_measure(const std::string& w) {
+    const Entry& e = look_up(w);
+    return e.known && !e.filmable && std::find(e.kinds.begin(), e.kinds.end(), "property") != e.kinds.end();
+}
 // 1 for a word that names a male ("father", "ram"), -1 a female ("ewe", "queen"), 0 either or neither:
 // what "he" and "she" may not mean.
 int sex_of(const std::string& w) {
@@ -1046,10 +1051,7 @@ Parse read_parse(const std::string& text) {
             const auto m = measure_of.search(again, from);
             if (!m) break;
             from = static_cast<std::size_t>(m->end(0));
-            const Entry& measure = look_up(m->group(3));
-            if (!measure.known || measure.filmable || !known_noun(m->group(1)) ||
-                std::find(measure.kinds.begin(), measure.kinds.end(), "property") == measure.kinds.end())
-                continue;
+            if (!a_measure(m->group(3)) || !known_noun(m->group(1))) continue;
             again.insert(static_cast<std::size_t>(m->end(1)), ",");
             from += 1;
         }
@@ -1719,12 +1721,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // the bell", which is that bell's).
         if (int k = n.first - 1; k >= 2 && (p.words[static_cast<std::size_t>(k)].low == "a" ||
                                             p.words[static_cast<std::size_t>(k)].low == "an")) {
-            if (p.words[static_cast<std::size_t>(k - 1)].low == "of") {
-                const Entry& measure = look_up(p.words[static_cast<std::size_t>(k - 2)].low);
-                if (measure.known && !measure.filmable &&
-                    std::find(measure.kinds.begin(), measure.kinds.end(), "property") != measure.kinds.end())
-                    n.idle = true;
-            }
+            if (p.words[static_cast<std::size_t>(k - 1)].low == "of" &&
+                a_measure(p.words[static_cast<std::size_t>(k - 2)].low))
+                n.idle = true;
         }
         if (used[i]) n.idle = true;
         // An owner of no physical thing is a figure of speech ("at a snail's pace").
@@ -2270,6 +2269,14 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 f.possessives.push_back({static_cast<int>(i), p.words[i].low});
         }
     return f;
+}
+
+// A figure of one ("the puppet", "a scarecrow"): what English may call "he" or "she" as it would the one.
+bool figure_of_one(const std::string& w) {
+    const std::vector<std::string>& k = look_up(w).kinds;
+    return std::any_of(k.begin(), k.end(), [](const std::string& x) {
+        return x == "figure" || x == "effigy" || x == "sculpture";
+    });
 }
 
 // A vessel or a vehicle: what English may call "she".
@@ -2890,7 +2897,7 @@ std::vector<Facts> read_all(const std::vector<std::string>& said, bool creatures
 }
 
 // What each sentence is about, its pronouns followed back through the script.
-// `named`: the words of the things the script gave names to.
+// `named_words`: the words of the things the script gave names to.
 void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                  const std::set<std::string>& named_words, Reading& r) {
     r.sentences.clear();
@@ -3005,12 +3012,6 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     if (auto c = called.find(m.word); c != called.end() && c->second != 0) return false;
                 // A vessel or a vehicle may be "she" ("brings her alongside"), never "he".
                 // (A figure of one may be "he" or "she": "the little king ... his crown" of a puppet.)
-                const auto figure_of_one = [&](const std::string& w) {
-                    const std::vector<std::string>& k = look_up(w).kinds;
-                    return std::any_of(k.begin(), k.end(), [](const std::string& x) {
-                        return x == "figure" || x == "effigy" || x == "sculpture";
-                    });
-                };
                 if (he_she && !m.creature && known_noun(m.word) && !(sex < 0 && ridden(m.word)) &&
                     !figure_of_one(m.word))
                     return false;
@@ -3021,11 +3022,11 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                         return false;
                 if (kind.empty() || m.word.empty()) return true;
                 std::vector<std::string> k = kinds_of(m.word);
+                if (m.word == kind || std::find(k.begin(), k.end(), kind) != k.end() || !known_noun(m.word))
+                    return true;
                 // (Or a narrower kind of it: "a scruffy dog trots over. He is a mongrel".)
                 const std::vector<std::string> narrower = kinds_of(kind);
-                return m.word == kind || std::find(k.begin(), k.end(), kind) != k.end() ||
-                       !known_noun(m.word) ||
-                       std::find(narrower.begin(), narrower.end(), m.word) != narrower.end();
+                return std::find(narrower.begin(), narrower.end(), m.word) != narrower.end();
             };
             // The sentence's own main subjects before it first ("the farmer walks ..., and he guides them"),
             // then the subject of a clause before it, then what it named before it.
@@ -3519,11 +3520,12 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
             Resolved got = resolve(pn, said == "its", at, "", sex_said(said) != 0, sex_said(said));
             object_pronoun = false;
             // (The kin word may be said before the name the grammar makes the head: "his daughter Kate".)
+            const bool owner_a_person =
+                !got.word.empty() && got.members.empty() && some_sense_a_person(got.word);
             for (int o : owned)
-                for (int j = at + 1; j <= o && !got.word.empty() && got.members.empty(); ++j)
+                for (int j = at + 1; j <= o && owner_a_person; ++j)
                     if (const int ni = f.noun_at[static_cast<std::size_t>(j)];
-                        ni >= 0 && some_sense_a_person(got.word) &&
-                        kin_tie(f.nouns[static_cast<std::size_t>(ni)].word) != 0) {
+                        ni >= 0 && kin_tie(f.nouns[static_cast<std::size_t>(ni)].word) != 0) {
                         kin_of.emplace_back(got.word, f.nouns[static_cast<std::size_t>(ni)].word);
                         break;
                     }
