@@ -2368,8 +2368,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         if (is_title(s)) continue;
         for (const auto& m : inside_capital.finditer(s)) capitalised.insert(m.group(1));
         // ("Jean Pollard pulls on her boots": a family name after the first.)
-        if (auto m = kv::re::search("^[A-Z][a-z]+ ([A-Z][a-z]+(?:[A-Z][a-z]+)?) [a-z]", s))
-            capitalised.insert(m->group(1));
+        // (And the first name before it, though the lexicon has it as a word: "Mei Lin has run the stall".)
+        if (auto m = kv::re::search("^([A-Z][a-z]+) ([A-Z][a-z]+(?:[A-Z][a-z]+)?) [a-z]", s)) {
+            capitalised.insert(m->group(2));
+            if (!kv::re::match("(?:Mrs|Mr|Miss|Ms|Dr|St)$", m->group(1))) capitalised.insert(m->group(1));
+        }
     }
     const auto a_name = [&](const std::string& w) {
         const std::string low = lower_ascii(w);
@@ -2379,8 +2382,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     // A word that may be a person's name ("They are the same few families": no name).
     const auto a_person_name = [&](const std::string& w) {
         const std::string low = lower_ascii(w);
+        // (Nor a title: "Mrs Owen" is a woman of the name Owen.)
         return !pronoun_number(low) && !is_determiner(low) && !is_subordinator(low) && !opens_a_place(low) &&
-               !adverb(low) && !is_quantifier(low) && a_name(w);
+               !adverb(low) && !is_quantifier(low) && !kv::re::match("(?:mrs|mr|miss|ms|dr)$", low) &&
+               a_name(w);
     };
     // A thing given a name that only another sense makes a person is that person wherever it is said.
     const auto as_person = [&](const std::string& w) {
@@ -2488,9 +2493,14 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // for two names ("are both herders"), "the eldest of the gatherers".
         const auto role_in = [&](const std::string& said_after) {
             int words = 0;
-            for (const std::string& w : kv::re::findall("[a-z'-]+|,", said_after)) {
+            const std::vector<std::string> ws = kv::re::findall("[a-z'-]+|,", said_after);
+            for (std::size_t i = 0; i < ws.size(); ++i) {
+                const std::string& w = ws[i];
                 if (w == "," || ++words > 6) break;
                 if (w == "who" || w == "that" || w == "like" || w == "than" || w == "to") break;
+                // (A word that says how good or what sort the next is: "the best cook in the market".)
+                if (adjective(w) && i + 1 < ws.size() && ws[i + 1] != "," && look_up(ws[i + 1]).known)
+                    continue;
                 const Entry& e = look_up(w);
                 const std::string base = e.known ? e.base : w;
                 // (After the copula a word with a sense that is a person names one, whatever its usual
@@ -2503,16 +2513,30 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                         if (const Entry& many = look_up(of->group(1));
                             many.known && many.plural && is_person_word(many.base))
                             return plain(many.base) ? std::string() : many.base;
-                    return plain(base) ? std::string() : base;
+                    // ("He is Marta's neighbour": someone to someone, where the script says no more of him.)
+                    if (plain(base))
+                        return !look_up(base).kinds.empty() && look_up(base).kinds.front() == "person"
+                                   ? "~" + base
+                                   : std::string();
+                    return base;
                 }
             }
             return std::string();
         };
+        std::map<std::string, std::string> said_weakly;
         const auto say = [&](const std::string& name, const std::string& surname, const std::string& w) {
             if (w.empty() || !(a_person_name(name) || (!surname.empty() && a_person_name(surname)))) return;
-            said_to_be.emplace(name, w);
-            if (!surname.empty()) said_to_be.emplace(surname, w);
+            auto& to = w.front() == '~' ? said_weakly : said_to_be;
+            const std::string word = w.front() == '~' ? w.substr(1) : w;
+            to.emplace(name, word);
+            if (!surname.empty()) to.emplace(surname, word);
         };
+        // "... and this is his second year as Margaret's apprentice": what the one the sentence speaks of
+        // works as.
+        static const kv::re::Pattern works_as(
+            "\\bas (?:an?|the|his|her|[A-Z][a-z]+'s) ((?:[a-z-]+ ){0,2}[a-z-]+)(?=[,.;!?]|$| "
+            "(?:for|since)\\b)");
+        static const kv::re::Pattern opens_with_pronoun("^(?:[A-Z][a-z]+,? )?(?:He|he|She|she)\\b");
         for (std::size_t at = 0; at < sentences.size(); ++at) {
             const std::string& s = sentences[at];
             if (auto n = pronoun_is_name.search(s); n && at > 0 && a_person_name(n->group(1))) {
@@ -2544,7 +2568,26 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     many.known && many.plural && !plain(many.base) && is_person_word(many.base))
                     say(m->group(2), m->participated(3) ? m->group(3) : "", many.base);
             if (auto t = then_pronoun_is.search(s)) say(t->group(1), t->group(2), role_in(t->group(3)));
+            // (One of many is no one's work: "as the founders here have always done".)
+            if (auto a = works_as.search(s);
+                a && !look_up(a->group(1).substr(a->group(1).rfind(' ') + 1)).plural) {
+                const std::string w = role_in(a->group(1));
+                if (auto m = kv::re::search("^" + NAME + "(?: (" + SURNAME + "))? [a-z]", s);
+                    m && !opens_with_pronoun.search(s)) {
+                    say(m->group(1), m->participated(2) ? m->group(2) : "", w);
+                } else if (at > 0 && opens_with_pronoun.search(s)) {
+                    std::set<std::string> names;
+                    std::optional<kv::re::Match> who;
+                    for (const auto& m : name_does.finditer(sentences[at - 1]))
+                        if (a_person_name(m.group(1)) || (m.participated(2) && a_person_name(m.group(2)))) {
+                            names.insert(m.group(1));
+                            who = m;
+                        }
+                    if (names.size() == 1) say(who->group(1), who->group(2), w);
+                }
+            }
         }
+        for (const auto& [name, w] : said_weakly) said_to_be.emplace(name, w);
     }
     for (std::size_t at = 0; at < sentences.size(); ++at) {
         std::string said = sentences[at];
@@ -3441,10 +3484,23 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     }))
                     m.about = false;
             }
+            // "Gwen knows ..., but Mrs Owen is nearly eighty": only "and" joins doers, so a clause after ",
+            // but" adds none to one said before it.
+            bool after_but = false;
+            if (m.about && !out.about.empty())
+                for (int j = 2; j < m.pos; ++j)
+                    if (f.p.words[static_cast<std::size_t>(j)].low == "but" &&
+                        f.p.words[static_cast<std::size_t>(j - 1)].low == "," &&
+                        std::any_of(mine.begin(), mine.end(), [&](const Mention& o) {
+                            return o.main && o.about && !o.sub && o.pos < j;
+                        }))
+                        after_but = true;
             subject_words[k] = m.word;
             mine.push_back(m);
             for (const std::string& a : m.members.empty() ? std::vector<std::string>{m.word} : m.members)
-                if (m.about && std::find(out.about.begin(), out.about.end(), a) == out.about.end()) out.about.push_back(a);
+                if (m.about && !after_but &&
+                    std::find(out.about.begin(), out.about.end(), a) == out.about.end())
+                    out.about.push_back(a);
             if (s.joined >= 0 && m.about) joined[s.joined].push_back(m.word);
         }
         // Things "and" joins are many together: a later "they" may mean them all; so are the single doers of

@@ -194,6 +194,13 @@ Chain chain_walk(unsigned long offset) {
         return k == "baked goods" || k == "dish" || k == "dairy product" || k == "seafood" || k == "meat";
     });
     if (c.food && !c.filmable) c.made = true;
+    // A stuff someone works by hand is a thing one films, as any made thing ("the bronze", "the wool"),
+    // unlike the ground, water or the weather.
+    if (!c.filmable && std::any_of(c.kinds.begin(), c.kinds.end(), [](const std::string& k) {
+            return k == "alloy" || k == "metal" || k == "precious metal" || k == "fabric" ||
+                   k == "animal material";
+        }))
+        c.made = true;
     // (A tube is a way only to the lexicon: "the pipes", "a barrel".)
     if (artifact && !c.filmable && std::find(c.kinds.begin(), c.kinds.end(), "tube") != c.kinds.end())
         c.made = true;
@@ -344,6 +351,8 @@ Entry entry_of(IndexPtr idx, bool plural) {
             const Chain c = chain_of(idx->offset[i]);
             // (A proper name's sense is some one place, not what the word names: "tyre", not Tyre.)
             if (c.instance || (!c.kinds.empty() && c.kinds.front() == "area")) continue;
+            // (Nor is a creature's coat of the land: "the wool", "a hide".)
+            if (std::find(c.kinds.begin(), c.kinds.end(), "body covering") != c.kinds.end()) continue;
             for (const std::string& k : c.kinds)
                 if (of_the_land(k) || k == "plant part") of_nature = true;
         }

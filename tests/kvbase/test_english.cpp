@@ -649,6 +649,25 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "She is called Emi, and she has dived off these rocks for fifty years.",
           "Emi takes three deep breaths."},
          {"diver", "diver", "diver", "diver"}},
+        // A stuff someone works is a thing; the ground is not.
+        {{"The wool is dried on long racks.", "Then the leather is oiled and left in the sun.",
+          "The mud is deep by the gate."},
+         {"wool", "leather", "-"}},
+        // What a name is, said as someone's to someone, as what they work as, or as the best of a sort.
+        {{"Ifan lives at the top of the lane.", "He is Bryn's neighbour, and he keeps bees.",
+          "Ifan lifts a frame from the hive.", "Later Sioned arrives with the milk.",
+          "She has worked here for a year as Nia's assistant.", "Sioned carries the churn to the dairy.",
+          "Hana sells noodles by the bridge.",
+          "She is the finest cook in the town, and her stall is always busy.", "Hana stirs the pot."},
+         {"neighbour", "neighbour", "neighbour", "assistant", "assistant", "assistant", "cook", "cook",
+          "cook"}},
+        // Not what someone did as another did it; a title is no first name.
+        {{"Huw has made boots for forty years, as his father did before him.", "Huw is the cobbler here.",
+          "Huw cuts the sole.", "Mrs Ellis is at the gate, and her dog barks at the van."},
+         {"cobbler", "cobbler", "cobbler", "woman+dog"}},
+        // Only "and" joins doers: a clause after ", but" adds none.
+        {{"The farmer tries the gate, but the bull stands in the way.", "Then the bull walks off."},
+         {"farmer", "bull"}},
         // A thing set off after a name, read without it; an animal's word beside a name, the animal.
         {{"Nell, his old dog, lies curled by the stove.",
           "Bosun, the old grey seal, hauls out on the rocks."},
