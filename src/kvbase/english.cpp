@@ -1283,7 +1283,7 @@ Parse read_parse(const std::string& text) {
         // grammar reads the rest better alone, or joins the phrase's words to its subject, the rest is read
         // alone and the phrase's own words kept before it.
         std::size_t comma = 0;
-        for (std::size_t i = 2; i + 1 < p.words.size() && i <= 8; ++i)
+        for (std::size_t i = 2; i + 1 < p.words.size() && i <= 12; ++i)
             if (p.words[i].low == ",") {
                 comma = i;
                 break;
@@ -1394,6 +1394,44 @@ Parse read_parse(const std::string& text) {
                 return subject_label(k.label) && !inverted_label(k.label) && k.l >= 1 && k.l < thing;
             });
             if (leads && nulls(p2) <= nulls(p) && p2.odd <= p.odd) p = std::move(p2);
+        }
+    }
+    if (nulls(p) > 0) {
+        // "The old trams stand at the back of the shed, on the three tracks nearest the wall": a phrase set
+        // off at the end, with a word the grammar lacks, tangles the clause before it. Where the clause reads
+        // cleanly alone, it is read so, and the phrase after it alone, no subject of its own.
+        const std::vector<Word>& ws = p.words;
+        std::size_t first_null = 0;
+        while (first_null < ws.size() && ws[first_null].tag != "null") ++first_null;
+        for (std::size_t c = first_null; c > 2; --c) {
+            if (ws[c - 1].low != ",") continue;
+            const std::size_t comma = c - 1;
+            bool joins = false;
+            std::string head, tail;
+            for (std::size_t i = 1; i < comma; ++i) head += (head.empty() ? "" : " ") + ws[i].low;
+            for (std::size_t i = comma + 1; i + 1 < ws.size(); ++i) {
+                if (is_clause_joiner(ws[i].low) || is_subordinator(ws[i].low) || pronoun_number(ws[i].low))
+                    joins = true;
+                tail += (tail.empty() ? "" : " ") + ws[i].low;
+            }
+            if (joins) break;
+            Parse left = parse(head + " .");
+            if (nulls(left) > 0 || left.odd > 0 || !has_subject(left)) break;
+            Parse right = parse(tail);
+            std::erase_if(right.links, [](const Link& k) { return subject_label(k.label); });
+            Parse whole;
+            std::size_t keep = left.words.size();
+            while (keep > 0 && (left.words[keep - 1].low == "RIGHT-WALL" || left.words[keep - 1].low == "."))
+                --keep;
+            whole.words.assign(left.words.begin(), left.words.begin() + static_cast<std::ptrdiff_t>(keep));
+            for (const Link& k : left.links)
+                if (k.l < static_cast<int>(keep) && k.r < static_cast<int>(keep)) whole.links.push_back(k);
+            Word mark;
+            mark.low = ",";
+            whole.words.push_back(mark);
+            put_after_comma(whole, right);
+            p = std::move(whole);
+            break;
         }
     }
     return p;
@@ -3856,6 +3894,55 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 if (best < told.size() && best_score > usual_score) {
                     senses[i].emplace(e.base, told[best].key);
                 }
+            }
+        }
+    }
+    // One sense a script: a word whose other sense the script as a whole speaks of, by three words at least
+    // that the lexicon tells it by and two more than any sense like the usual one ("the organ" among pipes,
+    // bellows and air), means that sense wherever it is said.
+    {
+        std::set<std::string> script_stems;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            if (!is_title(texts[i]))
+                for (const std::string& w : words[i])
+                    if (std::string st = stem_of(w); !st.empty()) script_stems.insert(std::move(st));
+        std::set<std::string> done;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (is_title(texts[i])) continue;
+            for (const std::string& w : words[i]) {
+                if (more_adjective_than_noun(w)) continue;
+                const Entry& e = look_up(w);
+                if (!e.known || e.creature || e.proper || e.filmable || !done.insert(e.base).second) continue;
+                // (Said as a noun somewhere, after an article or an owner: "the organ", not "can" or
+                // "watch".)
+                bool as_noun = false;
+                for (std::size_t j = 0; j < texts.size() && !as_noun; ++j)
+                    for (std::size_t k = 1; k < words[j].size() && !as_noun; ++k)
+                        as_noun = words[j][k] == w &&
+                                  (is_determiner(words[j][k - 1]) || possessive_number(words[j][k - 1]));
+                if (!as_noun) continue;
+                const std::vector<Told>& told = senses_told(w);
+                if (told.size() < 2) continue;
+                const std::string self = stem_of(w);
+                int usual = 0, best_score = 0;
+                std::size_t best = told.size();
+                for (std::size_t k = 0; k < told.size(); ++k) {
+                    const Entry& one = look_up(told[k].key);
+                    if (!one.known || one.creature) continue;
+                    int score = 0;
+                    for (const std::string& st : told[k].stems) score += st != self && script_stems.count(st);
+                    if (one.filmable == e.filmable)
+                        usual = std::max(usual, score);
+                    else if (score > best_score) {
+                        best = k;
+                        best_score = score;
+                    }
+                }
+                if (best == told.size() || best_score < 3 || best_score < usual + 2) continue;
+                for (std::size_t j = 0; j < texts.size(); ++j)
+                    if (std::any_of(words[j].begin(), words[j].end(),
+                                    [&](const std::string& x) { return look_up(x).base == e.base; }))
+                        senses[j].emplace(e.base, told[best].key);
             }
         }
     }

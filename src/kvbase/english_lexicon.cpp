@@ -184,7 +184,7 @@ Chain chain_walk(unsigned long offset) {
     c.made =
         artifact && !c.filmable && std::none_of(c.kinds.begin(), c.kinds.end(), [](const std::string& k) {
             return k == "structure" || k == "way" || k == "surface" || k == "area" || k == "excavation" ||
-                   k == "clothing" || k == "covering";
+                   false;
         });
     // (A barrier that moves is made to be moved, wherever it is built in: "the gate", "a door".)
     if (artifact && !c.filmable &&
@@ -505,7 +505,7 @@ Entry look_up_locked(const std::string& key) {
             return w != own.base && std::find(of_base.kinds.begin(), of_base.kinds.end(), w) != of_base.kinds.end();
         });
         bool plural_wins = own.proper || (of_base.filmable && !own.filmable) || sort_of_base ||
-                           (own.weakly_made && !of_base.weakly_made);
+                           (own.weakly_made && (!of_base.weakly_made || of_base.filmable));
         e = plural_wins ? of_base : own;
         e.part = own.part || of_base.part;
     } else if (exact) {

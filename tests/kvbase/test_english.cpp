@@ -665,6 +665,20 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Huw has made boots for forty years, as his father did before him.", "Huw is the cobbler here.",
           "Huw cuts the sole.", "Mrs Ellis is at the gate, and her dog barks at the van."},
          {"cobbler", "cobbler", "cobbler", "woman+dog"}},
+        // A long opening phrase set off by a comma; a closing one with a word the grammar lacks.
+        {{"In a small yard at the back of the old mill, a grey van waits by the gate.",
+          "The old carts stand at the back of the barn, on the cobbles nearest the door."},
+         {"van", "cart"}},
+        // What is worn is a thing where it is no one's; a plural that is a word of its own in slang is the
+        // singular's plural.
+        {{"The finished boots stand in a row on the shelf.", "The farmer crosses the yard.",
+          "Her boots are caked with mud.", "The threads are hung up to dry."},
+         {"boot", "farmer", "farmer", "thread"}},
+        // A word's other sense the whole script speaks of, wherever it is said.
+        {{"The organ stands on the west wall of the church.", "Its pipes rise almost to the roof.",
+          "The wind from the bellows makes the pipes sing.", "No other instrument in the county is as old."},
+         {"organ", "organ", "-", "instrument"}},
+        {{"The surgeon lifts out the organ.", "It is the liver of a cow."}, {"surgeon", "-"}},
         // Only "and" joins doers: a clause after ", but" adds none.
         {{"The farmer tries the gate, but the bull stands in the way.", "Then the bull walks off."},
          {"farmer", "bull"}},
