@@ -104,7 +104,9 @@ bool sensed_of_a_thing(const Entry& e) {
 }
 bool is_person_word(const std::string& w) {
     const std::vector<std::string>& k = look_up(w).kinds;
-    return std::find(k.begin(), k.end(), "person") != k.end();
+    // (One who works a machine is a person, though the lexicon files "operator" apart: "the driver".)
+    return std::find(k.begin(), k.end(), "person") != k.end() ||
+           std::find(k.begin(), k.end(), "operator") != k.end();
 }
 // The tie a word of a family names, one to its inverse: a parent (1) and a child (-1), a grandparent (2) and
 // a grandchild (-2), a spouse (3) or a sibling (4), which are their own; 0 for no such word.

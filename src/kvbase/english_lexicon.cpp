@@ -504,10 +504,24 @@ Entry look_up_locked(const std::string& key) {
         bool sort_of_base = std::any_of(own.synonyms.begin(), own.synonyms.end(), [&](const std::string& w) {
             return w != own.base && std::find(of_base.kinds.begin(), of_base.kinds.end(), w) != of_base.kinds.end();
         });
-        bool plural_wins = own.proper || (of_base.filmable && !own.filmable) || sort_of_base ||
-                           (own.weakly_made && (!of_base.weakly_made || of_base.filmable));
+        bool plural_wins =
+            own.proper || (of_base.filmable && !own.filmable) || sort_of_base ||
+            (own.weakly_made && (!of_base.weakly_made || of_base.filmable)) ||
+            // (And those who do a thing, over a place where it is done: "the cleaners arrive".)
+            (of_base.creature && !own.creature && agent_ending(of_base.base));
         e = plural_wins ? of_base : own;
         e.part = own.part || of_base.part;
+        // (Its word is the singular's, whichever sense wins, where they are things of a sort: "the stalls"
+        // are stalls; "the bellows" is no bellow.)
+        const bool of_a_sort = std::any_of(own.kinds.begin(), own.kinds.end(), [&](const std::string& k) {
+            return std::find(of_base.kinds.begin(), of_base.kinds.end(), k) != of_base.kinds.end() ||
+                   std::find(of_base.other_kinds.begin(), of_base.other_kinds.end(), k) !=
+                       of_base.other_kinds.end();
+        });
+        if (!plural_wins && !own.proper && own.filmable && of_a_sort) {
+            e.base = of_base.base;
+            e.plural = true;
+        }
     } else if (exact) {
         e = entry_of(exact, false);
     } else if (base) {

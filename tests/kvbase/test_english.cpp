@@ -674,6 +674,16 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The finished boots stand in a row on the shelf.", "The farmer crosses the yard.",
           "Her boots are caked with mud.", "The threads are hung up to dry."},
          {"boot", "farmer", "farmer", "thread"}},
+        // A plural that is a word of its own is still said by its singular; those who do a thing, not
+        // where it is done.
+        {{"The stalls stand in rows under the awnings.", "The chains lie on the riverbed.",
+          "Then the cleaners arrive with brooms.", "Behind the case lies the bellows."},
+         {"stall", "chain", "cleaner", "bellows"}},
+        // One who works a machine is said to be one.
+        {{"Ceri brings in the last bus of the night.",
+          "She has been a driver for twenty years, and she knows every bend.",
+          "Ceri parks the bus in the yard."},
+         {"driver", "driver", "driver"}},
         // A word's other sense the whole script speaks of, wherever it is said.
         {{"The organ stands on the west wall of the church.", "Its pipes rise almost to the roof.",
           "The wind from the bellows makes the pipes sing.", "No other instrument in the county is as old."},

@@ -36,8 +36,20 @@ struct BoardTest : ::testing::Test {
             clock.fn());
     }
     void TearDown() override { gate.release(); }
+    // (Until its rows are out too: a build that has made them may not have said so yet, and an
+    // invalidation meanwhile is that build's.)
     void built(int calls) {
-        ASSERT_TRUE(eventually([&] { return gate.calls == calls && gate.waiting == 0; }));
+        ASSERT_TRUE(
+            eventually([&] { return gate.calls == calls && gate.waiting == 0 && !board->read().second; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Reads stale rows until the build they start has run: a read while the last build still says it runs
+    // starts none.
+    void rebuilt(int calls) {
+        ASSERT_TRUE(eventually([&] {
+            board->read();
+            return gate.calls == calls && gate.waiting == 0;
+        }));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 };
@@ -62,7 +74,7 @@ TEST_F(BoardTest, FirstReadLoadsAndHoldsSixSeconds) {
     clock.advance(0.001);
     std::tie(rows, loading) = board->read();
     EXPECT_EQ(rows.size(), 2u) << "stale rows are served while the new ones are built";
-    built(4);
+    rebuilt(4);
 
     // Adding to a read list leaves the board.
     rows.push_back(std::make_shared<const Json>(Json{{"number", 9}}));
@@ -118,8 +130,7 @@ TEST_F(BoardTest, InvalidationDuringABuildStartsNothing) {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(gate.calls.load(), 4) << "the build that ran stands for the invalidation";
     clock.advance(6.5);
-    board->read();
-    built(6);
+    rebuilt(6);
 }
 
 // With its own summaries the board reads an episode again only when its files have changed or it works (the
