@@ -2577,6 +2577,18 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             "\\bas (?:an?|the|his|her|[A-Z][a-z]+'s) ((?:[a-z-]+ ){0,2}[a-z-]+)(?=[,.;!?]|$| "
             "(?:for|since)\\b)");
         static const kv::re::Pattern opens_with_pronoun("^(?:[A-Z][a-z]+,? )?(?:He|he|She|she)\\b");
+        // The one name that does something in a sentence, where it names one only.
+        const auto one_doer = [&](std::size_t at) -> std::optional<kv::re::Match> {
+            std::set<std::string> names;
+            std::optional<kv::re::Match> who;
+            for (const auto& m : name_does.finditer(sentences[at]))
+                if (a_person_name(m.group(1)) || (m.participated(2) && a_person_name(m.group(2)))) {
+                    names.insert(m.group(1));
+                    who = m;
+                }
+            if (names.size() != 1) return std::nullopt;
+            return who;
+        };
         for (std::size_t at = 0; at < sentences.size(); ++at) {
             const std::string& s = sentences[at];
             if (auto n = pronoun_is_name.search(s); n && at > 0 && a_person_name(n->group(1))) {
@@ -2587,14 +2599,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     }
             } else if (auto n = pronoun_is.search(s);
                        n && at > 0 && (!n->participated(1) || adverb(lower_ascii(n->group(1))))) {
-                std::set<std::string> names;
-                std::optional<kv::re::Match> who;
-                for (const auto& m : name_does.finditer(sentences[at - 1]))
-                    if (a_person_name(m.group(1)) || (m.participated(2) && a_person_name(m.group(2)))) {
-                        names.insert(m.group(1));
-                        who = m;
-                    }
-                if (names.size() == 1) say(who->group(1), who->group(2), role_in(n->group(2)));
+                if (auto who = one_doer(at - 1)) say(who->group(1), who->group(2), role_in(n->group(2)));
             }
             if (auto two = names_are.search(s)) {
                 const std::string w = role_in(two->group(3));
@@ -2616,14 +2621,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     m && !opens_with_pronoun.search(s)) {
                     say(m->group(1), m->participated(2) ? m->group(2) : "", w);
                 } else if (at > 0 && opens_with_pronoun.search(s)) {
-                    std::set<std::string> names;
-                    std::optional<kv::re::Match> who;
-                    for (const auto& m : name_does.finditer(sentences[at - 1]))
-                        if (a_person_name(m.group(1)) || (m.participated(2) && a_person_name(m.group(2)))) {
-                            names.insert(m.group(1));
-                            who = m;
-                        }
-                    if (names.size() == 1) say(who->group(1), who->group(2), w);
+                    if (auto who = one_doer(at - 1)) say(who->group(1), who->group(2), w);
                 }
             }
         }
