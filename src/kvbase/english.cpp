@@ -3906,6 +3906,11 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             if (!is_title(texts[i]))
                 for (const std::string& w : words[i])
                     if (std::string st = stem_of(w); !st.empty()) script_stems.insert(std::move(st));
+        // (Said as a noun somewhere, after an article or an owner: "the organ", not "can" or "watch".)
+        std::set<std::string> as_noun;
+        for (const std::vector<std::string>& ws : words)
+            for (std::size_t k = 1; k < ws.size(); ++k)
+                if (is_determiner(ws[k - 1]) || possessive_number(ws[k - 1])) as_noun.insert(ws[k]);
         std::set<std::string> done;
         for (std::size_t i = 0; i < texts.size(); ++i) {
             if (is_title(texts[i])) continue;
@@ -3913,14 +3918,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 if (more_adjective_than_noun(w)) continue;
                 const Entry& e = look_up(w);
                 if (!e.known || e.creature || e.proper || e.filmable || !done.insert(e.base).second) continue;
-                // (Said as a noun somewhere, after an article or an owner: "the organ", not "can" or
-                // "watch".)
-                bool as_noun = false;
-                for (std::size_t j = 0; j < texts.size() && !as_noun; ++j)
-                    for (std::size_t k = 1; k < words[j].size() && !as_noun; ++k)
-                        as_noun = words[j][k] == w &&
-                                  (is_determiner(words[j][k - 1]) || possessive_number(words[j][k - 1]));
-                if (!as_noun) continue;
+                if (!as_noun.count(w)) continue;
                 const std::vector<Told>& told = senses_told(w);
                 if (told.size() < 2) continue;
                 const std::string self = stem_of(w);

@@ -50,7 +50,6 @@ struct BoardTest : ::testing::Test {
             board->read();
             return gate.calls == calls && gate.waiting == 0;
         }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 };
 
