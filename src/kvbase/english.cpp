@@ -2370,7 +2370,9 @@ std::string about_text(const Sentence& sentence) {
 // A sense of the word is a person ("fireman", though its usual one is a game); "lounge" has none.
 bool some_sense_a_person(const std::string& w) {
     const std::vector<std::string>& other = look_up(w).other_kinds;
-    return is_person_word(w) || std::find(other.begin(), other.end(), "person") != other.end();
+    // (One who works a machine is one too: "racer", a race driver.)
+    return is_person_word(w) || std::find(other.begin(), other.end(), "person") != other.end() ||
+           std::find(other.begin(), other.end(), "operator") != other.end();
 }
 
 // ---- names ----------------------------------------------------------------------------------------------
@@ -2526,9 +2528,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             "^(?:One|Another) of (?:the|these|his|her|their) ([a-z]+s)\\b[a-z ]*? (?:is|was) (?:[a-z-]+ )*?"
             "(?:called |named )?" +
             NAME + "(?: (" + SURNAME + "))?\\b");
-        // A name that does something: "At midday Jean comes down the path", "Kofi rides".
+        // A name that does something: "At midday Jean comes down the path", "Kofi rides", "Sian hardly
+        // moves".
         static const kv::re::Pattern name_does("(?:^|(?<=[a-z,] ))" + NAME + "(?: (" + SURNAME +
-                                               "))? [a-z]+(?:s|ed)\\b");
+                                               "))? (?:[a-z]+ly )?[a-z]+(?:s|ed)\\b");
         // The first word of what follows the copula that names someone's work or place among people; a plural
         // for two names ("are both herders"), "the eldest of the gatherers".
         const auto role_in = [&](const std::string& said_after) {
@@ -2538,15 +2541,23 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 const std::string& w = ws[i];
                 if (w == "," || ++words > 6) break;
                 if (w == "who" || w == "that" || w == "like" || w == "than" || w == "to") break;
+                // ("the youngest racer the town has ever seen": what follows the noun is another clause.)
+                if (words > 1 && is_determiner(w) && known_noun(ws[i - 1])) break;
                 // (A word that says how good or what sort the next is: "the best cook in the market".)
                 if (adjective(w) && i + 1 < ws.size() && ws[i + 1] != "," && look_up(ws[i + 1]).known)
                     continue;
                 const Entry& e = look_up(w);
                 const std::string base = e.known ? e.base : w;
+                // (A compound's head is its last word: "the head gardener", "a master carpenter".)
+                if (i + 1 < ws.size() && ws[i + 1] != "," && look_up(ws[i + 1]).known &&
+                    is_person_word(look_up(ws[i + 1]).base) && !plain(look_up(ws[i + 1]).base))
+                    continue;
                 // (After the copula a word with a sense that is a person names one, whatever its usual
-                // sense: "she is the bell founder".)
+                // sense: "she is the bell founder"; or one who does a thing, where its usual sense is an
+                // animal: "a barrel racer".)
                 if (nameable(base) && some_sense_a_person(base) &&
-                    (is_person_word(base) || !look_up(base).filmable)) {
+                    (is_person_word(base) || !look_up(base).filmable ||
+                     (look_up(base).creature && agent_ending(base)))) {
                     // ("the eldest of the gatherers", "one of the pickers": the many it is one of.)
                     if (auto of = kv::re::search("\\b" + w + " of (?:the |his |her |their )?([a-z]+s)\\b",
                                                  said_after))
@@ -2589,6 +2600,45 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             if (names.size() != 1) return std::nullopt;
             return who;
         };
+        // The names of people a text says: inside it, or first where the script writes that word as a name
+        // elsewhere ("Petra Lind and her old horse, Max, ...").
+        static const kv::re::Pattern name_said("(?:^|(?<=[a-z,] ))" + NAME + "(?: (" + SURNAME + "))?\\b");
+        const auto names_in = [&](const std::string& text) {
+            std::vector<std::pair<std::string, std::string>> names;
+            for (const auto& m : name_said.finditer(text)) {
+                if (m.start(0) == 0 && !capitalised.count(m.group(1)) && !name_does.match(text)) continue;
+                const std::string surname = m.participated(2) ? m.group(2) : "";
+                if (!(a_person_name(m.group(1)) || (!surname.empty() && a_person_name(surname)))) continue;
+                if (std::none_of(names.begin(), names.end(),
+                                 [&](const auto& n) { return n.first == m.group(1); }))
+                    names.emplace_back(m.group(1), surname);
+            }
+            return names;
+        };
+        // Whom "he" or "she" in a sentence goes back to: the one name the sentence before says, or the one
+        // there that does something, or the one it opens with.
+        const auto one_named = [&](std::size_t at) -> std::optional<std::pair<std::string, std::string>> {
+            const auto names = names_in(sentences[at]);
+            if (names.size() == 1) return names.front();
+            if (auto who = one_doer(at))
+                return std::make_pair(who->group(1), who->participated(2) ? who->group(2) : "");
+            if (!names.empty() && kv::re::match(names.front().first + "\\b", sentences[at]))
+                return names.front();
+            return std::nullopt;
+        };
+        // "..., and she is the best handler in the valley": a later clause says what the pronoun is.
+        // (With its article: "..., and she is painted white" says no one's work.)
+        static const kv::re::Pattern clause_pronoun_is(
+            "(?:, and |, but |; )(?:he|she) (?:is|was|has been|had been|became)(?: now| still| also)? "
+            "(?:an?|the|his|her|their|[A-Z][a-z]+'s?) ([a-z ,'-]+)");
+        // "The first handler to go out is Ifor Pugh": the name the subject is.
+        static const kv::re::Pattern subject_is_name(
+            "^(?:The|This year's|Today's) ([a-z ,'-]+?) (?:is|was) " + NAME + "(?: (" + SURNAME +
+            "))?(?=,|[.!?]$| (?:from|on|with|of|at|in|and)\\b)");
+        // "a bull rider from Oklahoma, Luis Ortega,": one from somewhere, set off by the name.
+        static const kv::re::Pattern from_somewhere_name(
+            "\\b(?:an?|the) ((?:[a-z-]+ ){0,2}[a-z-]+) (?:from|of) (?:the )?(?:[A-Z][a-z]+ ?){1,3}, " + NAME +
+            "(?: (" + SURNAME + "))?(?=,|[.!?]$)");
         for (std::size_t at = 0; at < sentences.size(); ++at) {
             const std::string& s = sentences[at];
             if (auto n = pronoun_is_name.search(s); n && at > 0 && a_person_name(n->group(1))) {
@@ -2599,8 +2649,19 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     }
             } else if (auto n = pronoun_is.search(s);
                        n && at > 0 && (!n->participated(1) || adverb(lower_ascii(n->group(1))))) {
-                if (auto who = one_doer(at - 1)) say(who->group(1), who->group(2), role_in(n->group(2)));
+                if (auto who = one_named(at - 1)) say(who->first, who->second, role_in(n->group(2)));
             }
+            if (auto c = clause_pronoun_is.search(s)) {
+                const auto before = names_in(s.substr(0, static_cast<std::size_t>(c->start(0))));
+                if (before.size() == 1)
+                    say(before.front().first, before.front().second, role_in(c->group(1)));
+                else if (auto who = before.empty() && at > 0 ? one_named(at - 1) : std::nullopt)
+                    say(who->first, who->second, role_in(c->group(1)));
+            }
+            if (auto m = subject_is_name.search(s))
+                say(m->group(2), m->participated(3) ? m->group(3) : "", role_in(m->group(1)));
+            if (auto m = from_somewhere_name.search(s))
+                say(m->group(2), m->participated(3) ? m->group(3) : "", role_in(m->group(1)));
             if (auto two = names_are.search(s)) {
                 const std::string w = role_in(two->group(3));
                 say(two->group(1), "", w);
@@ -2668,9 +2729,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // Names said before this sentence, as their things.
         for (const auto& [name, b] : bound) said = as_bound(said, name, b);
         // Names this sentence gives.
-        // ("She is called Chiyo": the name alone.)
-        if (auto m = kv::re::search(
-                "^(He|She|It) (?:is|was) (?:.*?\\b([a-z]+) )?(?:called|named) " + NAME + "\\b", said);
+        // ("She is called Chiyo": the name alone; "she is called the Kaiyo Maru": a boat's, of two words,
+        // said after by its first.)
+        if (auto m = kv::re::search("^(He|She|It) (?:is|was) (?:.*?\\b([a-z]+) )?(?:called|named) (?:the )?" +
+                                        NAME + "( " + SURNAME + ")?\\b",
+                                    said);
             m && (!m->participated(2) || nameable(m->group(2))) && !bound.count(m->group(3))) {
             const std::string name = m->group(3);
             if (auto s = settled.find(name); s != settled.end())
@@ -2678,7 +2741,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             else
                 bound[name] = {lower_ascii(m->group(1)), true};
             if (by_pronoun) (*by_pronoun)[name] = at;
-            said = kv::re::sub(" (?:called|named) " + name + "\\b", "", said, 1);
+            if (m->participated(4)) full_names[name + m->group(4)] = name;
+            said = kv::re::sub(
+                " (?:called|named) (?:the )?" + name + (m->participated(4) ? m->group(4) : "") + "\\b", "",
+                said, 1);
         } else if (auto n = named_as.search(said);
                    n && nameable(n->group(1)) && nameable(n->group(2)) &&
                    look_up(n->group(1)).creature == look_up(n->group(2)).creature) {

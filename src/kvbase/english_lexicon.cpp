@@ -293,7 +293,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
             if (idx->tagged_cnt == 0 && person && !(agent && worker_first) && c.living && !c.person &&
                 !c.instance) {
                 // ... nor a person, where the word names an animal too ("gull": the bird, not the dupe).
-                e.kinds = c.kinds;
+                std::swap(e.kinds, c.kinds);  // (the person it was stays among its other senses)
                 person = false;
             } else if ((idx->tagged_cnt == 0 || substance) && agent && !e.creature && c.person &&
                        !c.instance) {
@@ -301,7 +301,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 e.filmable = e.creature = person = true;
                 e.abstract = false;
                 e.natural = false;
-                e.kinds = c.kinds;
+                std::swap(e.kinds, c.kinds);
             } else if ((idx->tagged_cnt == 0 || e.abstract) && !e.filmable && c.living && !c.person &&
                        !c.instance && (!quality || plural)) {
                 e.filmable = true;

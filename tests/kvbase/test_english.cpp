@@ -696,6 +696,28 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Nell, his old dog, lies curled by the stove.",
           "Bosun, the old grey seal, hauls out on the rocks."},
          {"dog", "seal"}},
+        // What a name is, said of the one the sentence before names (a name that does nothing, one said with
+        // a word of how), in a later clause, as the subject the name is, or as one from somewhere set off by
+        // the name; a compound's head; one whose usual sense is an animal.
+        {{"Down at the quay stands a woman called Hilde, with a knife in her belt.",
+          "She is a net mender, and she has worked here all her life.", "Hilde threads the needle."},
+         {"mender", "mender", "mender"}},
+        {{"Petra Lind and her old horse, Max, come down the track.",
+          "She has ploughed these fields for years, and she is the best ploughman in the district.",
+          "Olaf hardly speaks at the wheel.", "He is the ferryman, and the river is his."},
+         {"ploughman+horse", "ploughman", "ferryman", "ferryman"}},
+        {{"The first rider to go out is Nell Harper, on a grey pony.", "Nell waits at the line.",
+          "Tonight a roper from Texas, Dale Boone, has drawn the black calf.",
+          "Dale ties his rope to the horn."},
+         {"rider", "rider", "roper", "roper"}},
+        {{"A woman comes up the path.", "Her name is Ida Berg, and she is the head gardener of the estate.",
+          "Ida kneels by the roses.", "Tilly Vance waits by the gate.",
+          "She is ten, and she is the youngest racer the club has ever had.", "Tilly climbs in."},
+         {"woman", "woman", "gardener", "racer", "racer", "racer"}},
+        // A boat's name of two words after "she is called the"; not a later clause that says how she looks.
+        {{"A boat waits at the quay.", "She is called the Elsa Marie, and she is painted white.",
+          "The skipper hauls in the anchor, and the Elsa Marie turns for home."},
+         {"boat", "boat", "skipper+boat"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
     // A name said after its verb, set beside what it is given to.
