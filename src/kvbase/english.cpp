@@ -939,7 +939,7 @@ Parse read_parse(const std::string& text) {
     // The words the parse was read from, where a plainer wording read better ("two" for "a pair of").
     std::string said = text;
     static const kv::re::Pattern joint(
-        R"(, (?:and|but) (?=(?:he|she|it|they|the|a|an|his|her|its|their)\b))");
+        R"(, (?:and|but) (?=(?:he|she|it|they|the|a|an|his|her|its|their|there)\b))");
     // (The joint's comma in the parse's words; 0: none.)
     std::size_t joint_comma = 0;
     for (std::size_t i = 1; i + 1 < p.words.size() && !joint_comma; ++i)
@@ -998,7 +998,8 @@ Parse read_parse(const std::string& text) {
                     return subject_label(k.label) && k.l > 0 &&
                            verb_tag(x.words[static_cast<std::size_t>(k.r)]) &&
                            (noun_tag(x.words[static_cast<std::size_t>(k.l)]) ||
-                            pronoun_number(x.words[static_cast<std::size_t>(k.l)].low));
+                            pronoun_number(x.words[static_cast<std::size_t>(k.l)].low) ||
+                            x.words[static_cast<std::size_t>(k.l)].low == "there");
                 });
             };
             if (!clause(left) && no_subject_before)

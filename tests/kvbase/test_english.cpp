@@ -718,6 +718,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"A boat waits at the quay.", "She is called the Elsa Marie, and she is painted white.",
           "The skipper hauls in the anchor, and the Elsa Marie turns for home."},
          {"boat", "boat", "skipper+boat"}},
+        // A main clause after ", and there are": what is there joins the doers.
+        {{"The first basket comes up streaming with water, and there are two eels inside it, black and "
+          "angry.",
+          "The bucket comes up streaming with water, and there are three frogs inside it."},
+         {"basket+eel", "bucket+frog"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
     // A name said after its verb, set beside what it is given to.
