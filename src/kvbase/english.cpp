@@ -2515,7 +2515,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         static const kv::re::Pattern names_are("^" + NAME + " and (?:(?:his|her|their) (?:[a-z]+ ){0,2})?" +
                                                NAME + IS);
         // ("Now he is a dealer himself": a word that says when or how may come first.)
-        static const kv::re::Pattern pronoun_is("^(?:([A-Z][a-z]+),? )?(?:[Hh]e|[Ss]he)" + IS);
+        // ("At twenty-nine she is the youngest diver": or a phrase of when.)
+        static const kv::re::Pattern pronoun_is(
+            "^(?:([A-Z][a-z]+),? |(?:At|By|In|After) [a-z-]+(?: [a-z-]+)?,? )?(?:[Hh]e|[Ss]he)" + IS);
         // "A farrier has set up his forge. He is Gareth Evans": the name of the one the sentence before
         // spoke of.
         static const kv::re::Pattern pronoun_is_name("^(?:He|She) is " + NAME + "(?: (" + SURNAME +
@@ -4024,6 +4026,51 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         if (again != said) {
             facts = read_all(again, creatures, compounds, people, set_beside, senses, said, &facts);
             resolve_all(items, facts, named, r);
+        }
+    }
+    // A person's name the script says nothing more of is a man or a woman, as the pronouns said after it,
+    // where it is the one such name of its sentence, all say ("Greta Lund walks down the lane. She stops at
+    // the gate.").
+    {
+        static const kv::re::Pattern name_here(
+            "(?:^|(?<=[a-z,;] ))([A-Z][a-z]+)(?: [A-Z][a-z]+(?:[A-Z][a-z]+)?)?\\b");
+        static const kv::re::Pattern pronoun_after("\\b(he|his|him|she|her)\\b", kv::re::IGNORECASE);
+        std::map<std::string, std::pair<int, int>> said_of;  // he's, she's
+        for (std::size_t at = 0; at < r.sentences.size(); ++at) {
+            const Sentence& s = r.sentences[at];
+            std::map<std::string, std::size_t> here;
+            for (const auto& m : name_here.finditer(s.text)) {
+                const std::string low = lower_ascii(m.group(1));
+                if (std::any_of(s.things.begin(), s.things.end(),
+                                [&](const Thing& t) { return t.name == low && !t.known; }))
+                    here.emplace(low, static_cast<std::size_t>(m.end(0)));
+            }
+            if (here.size() != 1) continue;
+            const auto& [name, end] = *here.begin();
+            const std::string after =
+                s.text.substr(end) + " " + (at + 1 < r.sentences.size() ? r.sentences[at + 1].text : "");
+            if (auto p = pronoun_after.search(after)) {
+                auto& [his, hers] = said_of[name];
+                (sex_said(lower_ascii(p->group(1))) > 0 ? his : hers) += 1;
+            }
+        }
+        for (const auto& [name, c] : said_of) {
+            if ((c.first > 0) == (c.second > 0)) continue;
+            const std::string as = c.first > 0 ? "man" : "woman";
+            for (Sentence& s : r.sentences) {
+                for (Thing& t : s.things)
+                    if (t.name == name && !t.known) {
+                        t.name = as;
+                        t.kinds = kinds(as);
+                        t.known = true;
+                    }
+                for (std::string& a : s.about)
+                    if (a == name) a = as;
+                std::vector<std::string> once;
+                for (const std::string& a : s.about)
+                    if (std::find(once.begin(), once.end(), a) == once.end()) once.push_back(a);
+                s.about = std::move(once);
+            }
         }
     }
     return r;

@@ -723,6 +723,14 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "angry.",
           "The bucket comes up streaming with water, and there are three frogs inside it."},
          {"basket+eel", "bucket+frog"}},
+        // A name the script says nothing more of is a man or a woman, as the pronouns after it say; what a
+        // name is, said after a phrase of when.
+        {{"Greta Lund walks down the lane with a basket.", "She stops at the gate.", "Greta opens it.",
+          "Early in the morning Piet crosses the yard.", "He feeds the hens.",
+          "Not far off, Kimi is gathering shells from a ledge.",
+          "At thirty she is the oldest diver on the boat, and she learned the work from her mother.",
+          "Kimi surfaces."},
+         {"woman", "woman", "woman", "man", "man", "diver", "diver", "diver"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
     // A name said after its verb, set beside what it is given to.
