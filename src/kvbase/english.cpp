@@ -1280,6 +1280,17 @@ Parse read_parse(const std::string& text) {
             }
         }
     }
+    // "A crew of twenty climbs down": the grammar reads the number and the verb as one noun; the group is
+    // read without how many it holds.
+    if (auto m =
+            kv::re::search(R"((?i)\b(?:a|an|the)\s+[a-z]+(\s+of\s+([a-z]+|[0-9]+))\s+([a-z]+s)\b)", text);
+        m && number_word(lower_ascii(m->group(2))) && s_form(lower_ascii(m->group(3))) &&
+        !(look_up(m->group(3)).known && (look_up(m->group(3)).creature || look_up(m->group(3)).filmable))) {
+        const std::string again = text.substr(0, static_cast<std::size_t>(m->start(1))) +
+                                  text.substr(static_cast<std::size_t>(m->end(1)));
+        Parse p2 = parse(again);
+        if (has_subject(p2) && p2.odd <= p.odd && nulls(p2) <= nulls(p)) p = std::move(p2);
+    }
     {
         // An opening phrase set off by a comma holds no main clause's subject ("High on the hill, the ewes
         // and lambs are spread out", "In the corner by the wall, a ewe has gone off on her own"): where the

@@ -731,6 +731,8 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "At thirty she is the oldest diver on the boat, and she learned the work from her mother.",
           "Kimi surfaces."},
          {"woman", "woman", "woman", "man", "man", "diver", "diver", "diver"}},
+        // A group said with how many it holds; not creatures said with their number.
+        {{"A team of six pulls the boat up the beach.", "A herd of forty cows moves on."}, {"team", "cow"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
     // A name said after its verb, set beside what it is given to.
