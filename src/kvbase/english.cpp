@@ -2562,16 +2562,16 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     continue;
                 const Entry& e = look_up(w);
                 const std::string base = e.known ? e.base : w;
-                // (A compound's head is its last word: "the head gardener", "a master carpenter".)
-                if (i + 1 < ws.size() && ws[i + 1] != "," && look_up(ws[i + 1]).known &&
-                    is_person_word(look_up(ws[i + 1]).base) && !plain(look_up(ws[i + 1]).base))
-                    continue;
                 // (After the copula a word with a sense that is a person names one, whatever its usual
                 // sense: "she is the bell founder"; or one who does a thing, where its usual sense is an
                 // animal: "a barrel racer".)
                 if (nameable(base) && some_sense_a_person(base) &&
                     (is_person_word(base) || !look_up(base).filmable ||
                      (look_up(base).creature && agent_ending(base)))) {
+                    // (A compound's head is its last word: "the head gardener", "a master carpenter".)
+                    if (i + 1 < ws.size() && ws[i + 1] != "," && look_up(ws[i + 1]).known &&
+                        is_person_word(look_up(ws[i + 1]).base) && !plain(look_up(ws[i + 1]).base))
+                        continue;
                     // ("the eldest of the gatherers", "one of the pickers": the many it is one of.)
                     if (auto of = kv::re::search("\\b" + w + " of (?:the |his |her |their )?([a-z]+s)\\b",
                                                  said_after))
