@@ -4047,11 +4047,17 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             "(?:^|(?<=[a-z,;] ))([A-Z][a-z]+)(?: [A-Z][a-z]+(?:[A-Z][a-z]+)?)?\\b");
         static const kv::re::Pattern pronoun_after("\\b(he|his|him|she|her)\\b", kv::re::IGNORECASE);
         std::map<std::string, std::pair<int, int>> said_of;  // he's, she's
+        // (Not a name said with an article: "the Marjorie Kay" is a boat's.)
+        static const kv::re::Pattern with_article(R"(\b[Tt]he ([A-Z][a-z]+)\b)");
+        std::set<std::string> a_things;
+        for (const Sentence& s : r.sentences)
+            for (const auto& m : with_article.finditer(s.text)) a_things.insert(lower_ascii(m.group(1)));
         for (std::size_t at = 0; at < r.sentences.size(); ++at) {
             const Sentence& s = r.sentences[at];
             std::map<std::string, std::size_t> here;
             for (const auto& m : name_here.finditer(s.text)) {
                 const std::string low = lower_ascii(m.group(1));
+                if (a_things.count(low)) continue;
                 if (std::any_of(s.things.begin(), s.things.end(),
                                 [&](const Thing& t) { return t.name == low && !t.known; }))
                     here.emplace(low, static_cast<std::size_t>(m.end(0)));

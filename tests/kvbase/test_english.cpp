@@ -735,6 +735,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"A team of six pulls the boat up the beach.", "A herd of forty cows moves on."}, {"team", "cow"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
+    // A name said with an article is no woman's, though "she" follows it: a boat's.
+    for (const std::string& a :
+         abouts({"At the end of the quay lies the Dora Bell, a red tug with a black funnel.",
+                 "She is only thirty metres long."}))
+        EXPECT_NE(a, "woman");
     // A name said after its verb, set beside what it is given to.
     EXPECT_EQ(abouts({"Beside him today is Lena, a young ranger from the coast.",
                       "Lena counts the seals on the rocks."}),
