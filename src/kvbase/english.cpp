@@ -102,11 +102,13 @@ bool sensed_of_a_thing(const Entry& e) {
     return std::any_of(e.kinds.begin(), e.kinds.end(),
                        [](const std::string& k) { return k == "perception" || k == "illumination"; });
 }
-bool is_person_word(const std::string& w) {
-    const std::vector<std::string>& k = look_up(w).kinds;
-    // (One who works a machine is a person, though the lexicon files "operator" apart: "the driver".)
+// (One who works a machine is a person, though the lexicon files "operator" apart: "the driver", "racer".)
+bool kinds_of_a_person(const std::vector<std::string>& k) {
     return std::find(k.begin(), k.end(), "person") != k.end() ||
            std::find(k.begin(), k.end(), "operator") != k.end();
+}
+bool is_person_word(const std::string& w) {
+    return kinds_of_a_person(look_up(w).kinds);
 }
 // The tie a word of a family names, one to its inverse: a parent (1) and a child (-1), a grandparent (2) and
 // a grandchild (-2), a spouse (3) or a sibling (4), which are their own; 0 for no such word.
@@ -1284,8 +1286,10 @@ Parse read_parse(const std::string& text) {
     // read without how many it holds.
     if (auto m =
             kv::re::search(R"((?i)\b(?:a|an|the)\s+[a-z]+(\s+of\s+([a-z]+|[0-9]+))\s+([a-z]+s)\b)", text);
-        m && number_word(lower_ascii(m->group(2))) && s_form(lower_ascii(m->group(3))) &&
-        !(look_up(m->group(3)).known && (look_up(m->group(3)).creature || look_up(m->group(3)).filmable))) {
+        m && number_word(lower_ascii(m->group(2))) && s_form(lower_ascii(m->group(3))) && [&] {
+            const Entry& after = look_up(m->group(3));
+            return !(after.known && (after.creature || after.filmable));
+        }()) {
         const std::string again = text.substr(0, static_cast<std::size_t>(m->start(1))) +
                                   text.substr(static_cast<std::size_t>(m->end(1)));
         Parse p2 = parse(again);
@@ -2381,10 +2385,7 @@ std::string about_text(const Sentence& sentence) {
 
 // A sense of the word is a person ("fireman", though its usual one is a game); "lounge" has none.
 bool some_sense_a_person(const std::string& w) {
-    const std::vector<std::string>& other = look_up(w).other_kinds;
-    // (One who works a machine is one too: "racer", a race driver.)
-    return is_person_word(w) || std::find(other.begin(), other.end(), "person") != other.end() ||
-           std::find(other.begin(), other.end(), "operator") != other.end();
+    return is_person_word(w) || kinds_of_a_person(look_up(w).other_kinds);
 }
 
 // ---- names ----------------------------------------------------------------------------------------------
@@ -2569,9 +2570,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     (is_person_word(base) || !look_up(base).filmable ||
                      (look_up(base).creature && agent_ending(base)))) {
                     // (A compound's head is its last word: "the head gardener", "a master carpenter".)
-                    if (i + 1 < ws.size() && ws[i + 1] != "," && look_up(ws[i + 1]).known &&
-                        is_person_word(look_up(ws[i + 1]).base) && !plain(look_up(ws[i + 1]).base))
-                        continue;
+                    if (i + 1 < ws.size() && ws[i + 1] != ",")
+                        if (const Entry& next = look_up(ws[i + 1]);
+                            next.known && is_person_word(next.base) && !plain(next.base))
+                            continue;
                     // ("the eldest of the gatherers", "one of the pickers": the many it is one of.)
                     if (auto of = kv::re::search("\\b" + w + " of (?:the |his |her |their )?([a-z]+s)\\b",
                                                  said_after))
