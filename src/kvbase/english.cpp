@@ -43,9 +43,9 @@ inline constexpr std::string_view CHUNK_RE = R"((?im)^\s*CHUNK\s+(\d+)\s*$)";
 
 bool is_subordinator(std::string_view w) {
     static const std::set<std::string, std::less<>> s{
-        "where", "when",  "while",   "as",     "if",     "because", "that",     "which",    "who",
-        "whom",  "whose", "although", "though", "unless", "until",   "whenever", "wherever", "whereas",
-        "since", "before", "after",  "till",   "once",   "whether", "whilst"};
+        "where", "when",   "while",    "as",     "if",     "because", "that",     "which",    "who",
+        "whom",  "whose",  "although", "though", "unless", "until",   "whenever", "wherever", "whereas",
+        "since", "before", "after",    "till",   "once",   "whether", "whilst",   "whatever", "whoever"};
     return s.count(w) > 0;
 }
 // Prepositions of place, which may open a sentence whose verb comes before its subject.
@@ -268,6 +268,28 @@ Parse parse(const std::string& text) {
     auto first = std::find_if(said.begin(), said.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
     if (first != said.end() && (first + 1 == said.end() || !std::isupper(static_cast<unsigned char>(*(first + 1)))))
         *first = static_cast<char>(std::tolower(static_cast<unsigned char>(*first)));
+    // A group said with a plural verb ("the crew have hauled", "the family are") is one to the grammar, which
+    // would drop the verb: it is read with the singular, one word for one.
+    {
+        // (Said after what it belongs to: "On board are two men" is no board's.)
+        static const kv::re::Pattern group_verb(
+            R"(\b(?:the|an?|his|her|their|our|its|this|that|[A-Z][a-z]+) (?:[a-z]+ )??([a-z]+) (have|are|were)\b)");
+        std::string again;
+        std::size_t from = 0;
+        for (const auto& m : group_verb.finditer(said)) {
+            // (Not a word that opens a clause: "the lambs, who were kept".)
+            if (is_subordinator(m.group(1)) || pronoun_number(m.group(1)) || is_determiner(m.group(1)))
+                continue;
+            const Entry& e = look_up(m.group(1));
+            if (!e.known || !e.group || e.plural || e.creature) continue;
+            const std::string& v = m.group(2);
+            again += said.substr(from, static_cast<std::size_t>(m.start(2)) - from) + (v == "have"  ? "has"
+                                                                                       : v == "are" ? "is"
+                                                                                                    : "was");
+            from = static_cast<std::size_t>(m.end(2));
+        }
+        if (from > 0) said = again + said.substr(from);
+    }
     // The grammar splits "'s" off only a word it knows: "the ferryman's grandfather" would be one unknown
     // word and two subjects. Such an owner is read as a plain one and its word put back.
     std::vector<std::string> owners_said;
@@ -2412,7 +2434,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     // Owen,".)
     const auto nameable = [](const std::string& w) {
         const Entry& e = look_up(w);
-        if (!e.known) return w.size() > 3 && letters(w) && !verb_word(w) && !adjective(w);
+        // (Nor a word that says where or how: "Two plots along, Dylan,".)
+        if (!e.known)
+            return w.size() > 3 && letters(w) && !verb_word(w) && !adjective(w) && !adverb(w) &&
+                   !opens_a_place(w);
         return e.creature || e.filmable || some_sense_a_person(w);
     };
     // A word is a name where the lexicon has it as none, or only as one, or where the script writes it with a
@@ -2473,8 +2498,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         "(?:is|was) (?:called|named) " +
         NAME + "\\b");
     static const kv::re::Pattern two_words("\\b([a-z]+)(, " + NAME + " (" + SURNAME + ")),");
-    static const kv::re::Pattern names_are("^(?:His|Her|Its|Their) names? (?:is|are|was|were) " + NAME +
-                                           "(?: and " + NAME + ")?\\b");
+    // ("She is a guard dog, and her name is Bella": the one the sentence speaks of.)
+    static const kv::re::Pattern names_are(
+        "(?:^(?:His|Her|Its|Their)|, and (?:his|her|its|their)) names? "
+        "(?:is|are|was|were) " +
+        NAME + "(?: and " + NAME + ")?\\b");
     static const std::string BEFORE =
         "\\b(?:[Tt]he|[Aa]n?|[Hh]is|[Hh]er|[Tt]heir|[Oo]ur|[Mm]y|[Ii]ts|old|young|little|[a-z]+'s) ";
     const auto the = [](const std::string& w) {
@@ -2498,6 +2526,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             return w;
         };
         // ("the MacLeods": a family's name said with its article.)
+        // ("The Lowrie family": the family, whoever of it the name is said of.)
+        said = kv::re::sub("(^|\\s)([Tt]he) " + name + " (famil(?:y|ies))\\b", "\\g<1>\\g<2> \\g<3>", said);
         said = kv::re::sub("(^|\\s)[Tt]he " + name + "\\b", "\\g<1>" + name, said);
         said = kv::re::sub("^" + name + "'s\\b", sentence_case(owner), said);
         said = kv::re::sub("\\b" + name + "'s\\b", owner, said);
@@ -2559,7 +2589,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 // ("the youngest racer the town has ever seen": what follows the noun is another clause.)
                 if (words > 1 && is_determiner(w) && known_noun(ws[i - 1])) break;
                 // (A word that says how good or what sort the next is: "the best cook in the market".)
-                if (adjective(w) && i + 1 < ws.size() && ws[i + 1] != "," && look_up(ws[i + 1]).known)
+                // (Not before a word that says where or when: "the mechanic here".)
+                if (adjective(w) && i + 1 < ws.size() && ws[i + 1] != "," && look_up(ws[i + 1]).known &&
+                    !adverb(ws[i + 1]))
                     continue;
                 const Entry& e = look_up(w);
                 const std::string base = e.known ? e.base : w;
@@ -2683,7 +2715,23 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 say(two->group(1), "", w);
                 say(two->group(2), "", w);
             }
-            if (auto m = name_is.search(s)) say(m->group(1), m->group(2), role_in(m->group(3)));
+            if (auto m = name_is.search(s)) {
+                std::string w = role_in(m->group(3));
+                // "The verger comes over. Mr Dacre is a small, neat man": a name first said as a plain man
+                // or woman, after a sentence of one who has no name, is that one's.
+                const std::string& last = m->participated(2) ? m->group(2) : m->group(1);
+                if ((w.empty() || w.front() == '~') && at > 0 && names_in(sentences[at - 1]).empty() &&
+                    std::none_of(
+                        sentences.begin(), sentences.begin() + static_cast<std::ptrdiff_t>(at),
+                        [&](const std::string& t) { return kv::re::search("\\b" + last + "\\b", t); }))
+                    for (const std::string& x : kv::re::findall("[a-z]+", sentences[at - 1]))
+                        if (const Entry& e = look_up(x);
+                            e.known && nameable(e.base) && is_person_word(e.base)) {
+                            if (!plain(e.base)) w = e.base;
+                            break;
+                        }
+                say(m->group(1), m->group(2), w);
+            }
             // "One of the mushers this year is a woman called Kaisa Lind": one of them.
             if (auto m = one_of_is.search(s))
                 if (const Entry& many = look_up(m->group(1));
@@ -2725,7 +2773,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         for (const auto& m : titled.finditer(said))
             if (!bound.count(m.group(2)) && !ahead.count(m.group(2)) && !said_to_be.count(m.group(2)))
                 bound[m.group(2)] = {m.group(1) == "Mr" ? "the man" : "the woman", false};
-        said = kv::re::sub("\\b(?:Mrs|Miss|Ms|Mr)\\.? (?=[A-Z])", "", said);
+        said = kv::re::sub("\\b(?:Mrs|Miss|Ms|Mr|Madame)\\.? (?=[A-Z])", "", said);
         // "Bruna is a curly brown dog", "Lupo is older and slower, a grey mongrel": a name said to be an
         // animal is that animal.
         if (auto m = kv::re::search("^" + NAME + " (?:is|was) (?:[a-z ]+, )?an? ([a-z ,-]+)", said);
@@ -2742,6 +2790,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 }
             }
         }
+        // ("The Tregarthen family have farmed here": the family, whatever its name.)
+        said = kv::re::sub("\\b([Tt]he) [A-Z][a-z]+ (famil(?:y|ies))\\b", "\\g<1> \\g<2>", said);
         // Names said before this sentence, as their things.
         for (const auto& [name, b] : bound) said = as_bound(said, name, b);
         // Names this sentence gives.
@@ -2827,8 +2877,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             // name is given to, is that one, whatever else the lexicon calls it.)
             if (auto r = kv::re::search(
                     "(?:^|" + BEFORE +
-                        "(?:[a-z]+'s )?(?:[a-z]+ )??)([a-z]+)(?: of the [a-z]+)?(?: [a-z]+s)?, "
-                        "(?:an?|the) (?:[a-z-]+,? )*$",
+                        "(?:[a-z]+'s )?(?:[a-z]+ )??|(?:^|\\s)(?:[A-Z][a-z]+'s|[Tt]he [a-z]+s') (?:[a-z]+ "
+                        ")??)"
+                        "([a-z]+)(?: of the [a-z]+)?(?: [a-z]+s)?, (?:an?|the) (?:(?!the |an? )[a-z-]+,? )*$",
                     before);
                 // (Not the object of a place said first: "At the foot of the hill, a long green narrowboat
                 // called ...".)
@@ -2948,6 +2999,22 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 const auto at_name = static_cast<std::size_t>(l->start(1));
                 if (at_name == 0) as[0] = 'T';
                 said = said.substr(0, at_name) + as + said.substr(static_cast<std::size_t>(l->end(3)));
+            }
+        }
+        // "Callum and Ruaridh, two boys from the farm, race": two names set off before the many they are.
+        static const kv::re::Pattern two_set_beside("(?:^|(?<=[a-z,;] ))" + NAME + " and " + NAME +
+                                                    ", (?:two|three|both|the two|the three) (?:[a-z-]+ )*?"
+                                                    "([a-z]+)(?: (?:from|of|at|in|on) [^,.;]*)?, ");
+        if (auto t = two_set_beside.search(said); t && !bound.count(t->group(1)) &&
+                                                  !bound.count(t->group(2)) && a_name(t->group(1)) &&
+                                                  a_name(t->group(2))) {
+            if (const Entry& many = look_up(t->group(3)); many.known && many.plural && nameable(many.base) &&
+                                                          (is_person_word(many.base) || many.creature)) {
+                bound[t->group(1)] = bound[t->group(2)] = {the(many.base), false};
+                as_person(many.base);
+                const auto at = static_cast<std::size_t>(t->start(0));
+                said = said.substr(0, at) + (at == 0 ? "The " : "the ") + t->group(3) + " " +
+                       said.substr(static_cast<std::size_t>(t->end(0)));
             }
         }
         // "his granddaughter Ellie follows him": the name right after its thing.

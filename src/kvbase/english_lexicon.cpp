@@ -31,9 +31,10 @@ namespace {
 // farms. Not every structure: walls, pens and terraces are the place.
 const std::set<std::string, std::less<>>& FILMABLE_ROOTS() {
     static const std::set<std::string, std::less<>> roots{
-        "animal",    "person",           "instrumentality", "building",  "housing",   "shelter",
-        "appliance", "building complex", "representation",  "sculpture", "effigy",    "movable barrier",
-        "facility",  "decoration",       "plaything",       "furnace",   "workplace", "establishment"};
+        "animal",  "person",          "instrumentality",  "building",       "housing",
+        "shelter", "appliance",       "building complex", "representation", "sculpture",
+        "effigy",  "movable barrier", "facility",         "decoration",     "plaything",
+        "furnace", "workplace",       "establishment",    "fungus"};
     return roots;
 }
 // The most general kinds, which say nothing a film can use: a noun's kinds stop before them.
@@ -321,7 +322,9 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 e.abstract = false;
                 std::swap(e.kinds, c.kinds);
             } else if ((untold || counted) && e.abstract && !e.filmable && c.filmable && !c.person &&
-                       !c.instance) {
+                       !c.instance &&
+                       // (A fungus only by its usual name: "the lichen" grows over the ground, as moss.)
+                       std::find(c.kinds.begin(), c.kinds.end(), "fungus") == c.kinds.end()) {
                 // Nor a crowd or an idea when the word names a made thing too ("hive": the bees' box).
                 e.filmable = true;
                 e.abstract = false;

@@ -733,6 +733,30 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"woman", "woman", "woman", "man", "man", "diver", "diver", "diver"}},
         // A group said with how many it holds; not creatures said with their number.
         {{"A team of six pulls the boat up the beach.", "A herd of forty cows moves on."}, {"team", "cow"}},
+        // A role said with where; two names set off before the many they are; a name first said as a plain
+        // man after a sentence of one who has none; a place word before a name is no thing of its own.
+        {{"Ivo is the blacksmith here, and he has worked the forge for years.", "Ivo lifts the hammer.",
+          "Jago and Wenna, two children from the village, run along the beach.", "Jago finds a crab.",
+          "The ferryman comes down to the jetty.", "Mr Pryce is a tall, quiet man of sixty.",
+          "Mr Pryce unties the rope.",
+          "Two stalls along, Mabel, a jam maker from the next village, is setting out her jars.",
+          "Mabel smiles."},
+         {"blacksmith", "blacksmith", "child", "child", "ferryman", "ferryman", "ferryman", "maker",
+          "maker"}},
+        // A named animal set beside whose it is, a person's or many's, is that one's kind; a name said after
+        // ", and her name is".
+        {{"Morwenna is the innkeeper.", "Morwenna's dog, a wiry terrier called Rusty, waits by the door.",
+          "Rusty barks at the postman.", "The twins' cat, a fat tabby called Pudding, sleeps on the step.",
+          "Pudding yawns.", "A grey horse stands by the fence.",
+          "She is an old carthorse, and her name is Hazel.", "Hazel shakes her mane."},
+         {"innkeeper", "dog", "dog", "cat", "cat", "horse", "horse", "horse"}},
+        // A group with a plural verb, by its family's name too; fungi are things, lichen the ground's cover;
+        // a
+        // clause led by "whatever".
+        {{"The crew have hauled the nets aboard.", "The Tregarthen family have farmed here for a century.",
+          "The morels grow under the old elms.", "They are brown and wrinkled.",
+          "The lichen spreads over the rocks.", "Whatever the keeper says, the old ram stays in the field."},
+         {"crew", "family", "morel", "morel", "-", "ram"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
     // A name said with an article is no woman's, though "she" follows it: a boat's.
