@@ -3329,6 +3329,26 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                             return {m.word, static_cast<long>(k), {}};
                 }
             }
+            // "Jess feeds the cloth in. Tom walks it back. They work together": two people the sentences just
+            // before spoke of, one at a time, where no many were.
+            if (number == 2 && !it && !he_she && !number_strict && kind.empty()) {
+                std::vector<std::string> two;
+                long from = -1;
+                bool many = false;
+                for (int back = std::min<int>(3, static_cast<int>(si)); back >= 1; --back)
+                    for (const Mention& m : mentions[si - static_cast<std::size_t>(back)]) {
+                        if (m.film && (m.number != 1 || !m.members.empty())) many = true;
+                        // (Each one the script has called "he" or "she".)
+                        const auto c = called.find(m.word);
+                        if (m.main && m.about && m.person && m.film && m.number == 1 &&
+                            is_person_word(m.word) && c != called.end() && c->second != 0 &&
+                            std::find(two.begin(), two.end(), m.word) == two.end()) {
+                            two.push_back(m.word);
+                            if (from < 0) from = static_cast<long>(si) - back;
+                        }
+                    }
+                if (two.size() == 2 && !many) return {two.front(), from, two};
+            }
             // A pronoun of the other number still goes on about what was spoken of ("the snail has laid a
             // cluster of eggs ... they will hatch").
             if (si > 0 && !number_strict)

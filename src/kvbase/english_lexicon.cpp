@@ -256,7 +256,9 @@ Entry entry_of(IndexPtr idx, bool plural) {
         Chain c = chain_of(idx->offset[i]);
         // Senses counted alike in tagged texts ("hive": the crowd and the bees' box, once each) are as
         // usual as each other: their order says nothing either.
-        const bool untold = idx->tagged_cnt == 0 || (i > 0 && GetTagcnt(idx, i + 1) >= first_count);
+        // (So are senses the texts counted once or twice at most: "caravan", the procession once.)
+        const bool untold = idx->tagged_cnt == 0 || (i > 0 && GetTagcnt(idx, i + 1) >= first_count) ||
+                            (i > 0 && first_count <= 2);
         // A made thing counted a third as often as the usual sense, where that is no thing one films, is a
         // sense a film's words mean as often ("the table": the furniture, not the rows of figures).
         const bool counted = i > 0 && GetTagcnt(idx, i + 1) > 0 && 3 * GetTagcnt(idx, i + 1) >= first_count;

@@ -757,6 +757,12 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The morels grow under the old elms.", "They are brown and wrinkled.",
           "The lichen spreads over the rocks.", "Whatever the keeper says, the old ram stays in the field."},
          {"crew", "family", "morel", "morel", "-", "ram"}},
+        // "They" after two people said one at a time, each called "he" or "she"; a word whose senses the
+        // texts hardly counted names the thing one films ("caravan", not the procession).
+        {{"The waller walks up the field, and he looks at the gap.",
+          "His niece follows with the bag, and she hands him a stone.", "They use no string.",
+          "The caravans stand in a row behind the barns."},
+         {"waller", "niece", "waller+niece", "caravan"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
     // A name said with an article is no woman's, though "she" follows it: a boat's.
