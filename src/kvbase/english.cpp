@@ -2527,7 +2527,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         };
         // ("the MacLeods": a family's name said with its article.)
         // ("The Lowrie family": the family, whoever of it the name is said of.)
-        said = kv::re::sub("(^|\\s)([Tt]he) " + name + " (famil(?:y|ies))\\b", "\\g<1>\\g<2> \\g<3>", said);
+        if (said.find(" famil") != std::string::npos)
+            said =
+                kv::re::sub("(^|\\s)([Tt]he) " + name + " (famil(?:y|ies))\\b", "\\g<1>\\g<2> \\g<3>", said);
         said = kv::re::sub("(^|\\s)[Tt]he " + name + "\\b", "\\g<1>" + name, said);
         said = kv::re::sub("^" + name + "'s\\b", sentence_case(owner), said);
         said = kv::re::sub("\\b" + name + "'s\\b", owner, said);
@@ -2791,7 +2793,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             }
         }
         // ("The Tregarthen family have farmed here": the family, whatever its name.)
-        said = kv::re::sub("\\b([Tt]he) [A-Z][a-z]+ (famil(?:y|ies))\\b", "\\g<1> \\g<2>", said);
+        if (said.find(" famil") != std::string::npos)
+            said = kv::re::sub("\\b([Tt]he) [A-Z][a-z]+ (famil(?:y|ies))\\b", "\\g<1> \\g<2>", said);
         // Names said before this sentence, as their things.
         for (const auto& [name, b] : bound) said = as_bound(said, name, b);
         // Names this sentence gives.
