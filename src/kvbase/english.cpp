@@ -2526,10 +2526,6 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             return w;
         };
         // ("the MacLeods": a family's name said with its article.)
-        // ("The Lowrie family": the family, whoever of it the name is said of.)
-        if (said.find(" famil") != std::string::npos)
-            said =
-                kv::re::sub("(^|\\s)([Tt]he) " + name + " (famil(?:y|ies))\\b", "\\g<1>\\g<2> \\g<3>", said);
         said = kv::re::sub("(^|\\s)[Tt]he " + name + "\\b", "\\g<1>" + name, said);
         said = kv::re::sub("^" + name + "'s\\b", sentence_case(owner), said);
         said = kv::re::sub("\\b" + name + "'s\\b", owner, said);
@@ -2721,11 +2717,15 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 std::string w = role_in(m->group(3));
                 // "The verger comes over. Mr Dacre is a small, neat man": a name first said as a plain man
                 // or woman, after a sentence of one who has no name, is that one's.
-                const std::string& last = m->participated(2) ? m->group(2) : m->group(1);
+                const auto first_said_here = [&] {
+                    const kv::re::Pattern said_of("\\b" + (m->participated(2) ? m->group(2) : m->group(1)) +
+                                                  "\\b");
+                    return std::none_of(sentences.begin(),
+                                        sentences.begin() + static_cast<std::ptrdiff_t>(at),
+                                        [&](const std::string& t) { return said_of.search(t).has_value(); });
+                };
                 if ((w.empty() || w.front() == '~') && at > 0 && names_in(sentences[at - 1]).empty() &&
-                    std::none_of(
-                        sentences.begin(), sentences.begin() + static_cast<std::ptrdiff_t>(at),
-                        [&](const std::string& t) { return kv::re::search("\\b" + last + "\\b", t); }))
+                    first_said_here())
                     for (const std::string& x : kv::re::findall("[a-z]+", sentences[at - 1]))
                         if (const Entry& e = look_up(x);
                             e.known && nameable(e.base) && is_person_word(e.base)) {
@@ -2792,7 +2792,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 }
             }
         }
-        // ("The Tregarthen family have farmed here": the family, whatever its name.)
+        // ("The Lowrie family have farmed here": the family, whatever its name, before any name is said as
+        // what it is bound to.)
         if (said.find(" famil") != std::string::npos)
             said = kv::re::sub("\\b([Tt]he) [A-Z][a-z]+ (famil(?:y|ies))\\b", "\\g<1> \\g<2>", said);
         // Names said before this sentence, as their things.
