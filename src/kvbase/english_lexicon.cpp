@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -64,6 +65,12 @@ void read_from_memory(FILE*& file) {
         munmap(at, size);
         return;
     }
+    // Every look-up seeks many times and reads a line after each seek, and each seek refills the stream's
+    // buffer: a small one copies little more than the line.
+    static std::vector<std::unique_ptr<char[]>> buffers;
+    constexpr std::size_t kBuffer = 256;
+    buffers.push_back(std::make_unique<char[]>(kBuffer));
+    std::setvbuf(in_memory, buffers.back().get(), _IOFBF, kBuffer);
     std::fclose(file);
     file = in_memory;  // mapped for the life of the process, as the library kept its files open
 }
@@ -219,12 +226,16 @@ Entry entry_of(IndexPtr idx, bool plural) {
     e.known = true;
     e.base = spaced(idx->wd);
     e.plural = plural;
+    // How often the tagged texts used each sense (each count is a search of the library's files).
+    std::vector<int> told(static_cast<std::size_t>(std::max(idx->off_cnt, 0)), 0);
+    if (idx->tagged_cnt > 0)
+        for (int i = 0; i < idx->off_cnt; ++i) told[static_cast<std::size_t>(i)] = GetTagcnt(idx, i + 1);
     for (int i = 0; i < idx->off_cnt; ++i) {
         Chain c = chain_of(idx->offset[i]);
         // A part's sense that tagged texts never use, where they use another, is no part one says
         // ("hammer": the tool, not the ear's bone); nor is such a sense a sort of animal ("hen": a chicken,
         // not the female of an octopus).
-        const bool said_so = i == 0 || idx->tagged_cnt == 0 || GetTagcnt(idx, i + 1) > 0;
+        const bool said_so = i == 0 || idx->tagged_cnt == 0 || told[static_cast<std::size_t>(i)] > 0;
         auto animal = std::find(c.kinds.begin(), c.kinds.end(), "animal");
         // ("The animal", "a creature": the sort itself.)
         const bool itself = !c.own.empty() && c.own.front() == "animal";
@@ -251,17 +262,18 @@ Entry entry_of(IndexPtr idx, bool plural) {
     // are not counted, before a plant or a game.
     const std::string word = lower_ascii(spaced(idx->wd));
     const bool agent = word.size() > 4 && agent_ending(word);
-    const int first_count = idx->tagged_cnt > 0 ? GetTagcnt(idx, 1) : 0;
+    const int first_count = told.empty() ? 0 : told[0];
     for (int i = 0; i < idx->off_cnt; ++i) {
         Chain c = chain_of(idx->offset[i]);
         // Senses counted alike in tagged texts ("hive": the crowd and the bees' box, once each) are as
         // usual as each other: their order says nothing either.
         // (So are senses the texts counted once or twice at most: "caravan", the procession once.)
-        const bool untold = idx->tagged_cnt == 0 || (i > 0 && GetTagcnt(idx, i + 1) >= first_count) ||
-                            (i > 0 && first_count <= 2);
+        const int count = told[static_cast<std::size_t>(i)];
+        const bool untold =
+            idx->tagged_cnt == 0 || (i > 0 && count >= first_count) || (i > 0 && first_count <= 2);
         // A made thing counted a third as often as the usual sense, where that is no thing one films, is a
         // sense a film's words mean as often ("the table": the furniture, not the rows of figures).
-        const bool counted = i > 0 && GetTagcnt(idx, i + 1) > 0 && 3 * GetTagcnt(idx, i + 1) >= first_count;
+        const bool counted = i > 0 && count > 0 && 3 * count >= first_count;
         e.lemmas.insert(e.lemmas.end(), c.lemmas.begin(), c.lemmas.end());
         if (c.instance && i + 1 < idx->off_cnt) continue;
         if (c.instance) e.proper = true;
