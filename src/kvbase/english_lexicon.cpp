@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -96,6 +97,21 @@ std::string spaced(std::string s) {
 std::string joined(std::string s) {
     std::replace(s.begin(), s.end(), ' ', '_');
     return s;
+}
+
+// The base form the lexicon's rules and exception lists give a word ("geese": "goose"), or none. The library
+// searches its files afresh each time it is asked, and the same words are asked of it again and again, so
+// each answer is kept. (Asked under the lexicon's lock.)
+const char* lexicon_base(const std::string& word, int pos) {
+    static std::unordered_map<std::string, std::optional<std::string>> known;
+    const std::string key = std::to_string(pos) + " " + word;
+    auto it = known.find(key);
+    if (it == known.end()) {
+        std::string asked = word;
+        const char* m = morphstr(asked.data(), pos);
+        it = known.emplace(key, m ? std::optional<std::string>(m) : std::nullopt).first;
+    }
+    return it->second ? it->second->c_str() : nullptr;
 }
 
 // The nearest-first hypernym chain of one synset (its own name not included), through hypernyms and
@@ -479,7 +495,10 @@ Entry look_up_locked(const std::string& key) {
         std::string last = w.substr(w.rfind('_') + 1);
         IndexPtr h = index_lookup(last.data(), NOUN);
         if (!h)
-            if (char* m = morphstr(last.data(), NOUN)) h = index_lookup(m, NOUN);
+            if (const char* m = lexicon_base(last, NOUN)) {
+                std::string b = m;
+                h = index_lookup(b.data(), NOUN);
+            }
         if (!h) return false;
         Entry he = entry_of(h, false);
         free_index(h);
@@ -493,7 +512,7 @@ Entry look_up_locked(const std::string& key) {
                 else if (sep) other += sep;
             }
             std::string base_of = other;
-            if (char* m = morphstr(other.data(), NOUN)) base_of = m;
+            if (const char* m = lexicon_base(other, NOUN)) base_of = m;
             if (IndexPtr found = index_lookup(other.data(), NOUN)) {
                 exact = found;
                 break;
@@ -508,7 +527,7 @@ Entry look_up_locked(const std::string& key) {
     }
     // The lexicon's own rules and exception lists give the base form ("geese": "goose").
     IndexPtr base = nullptr;
-    if (char* m = morphstr(w.data(), NOUN)) {
+    if (const char* m = lexicon_base(w, NOUN)) {
         std::string b = m;
         if (b != w) base = index_lookup(b.data(), NOUN);
     }
@@ -656,7 +675,7 @@ const std::vector<Told>& senses_told(std::string_view noun) {
         std::string w = joined(key);
         IndexPtr idx = index_lookup(w.data(), NOUN);
         if (!idx)
-            if (char* m = morphstr(w.data(), NOUN)) {
+            if (const char* m = lexicon_base(w, NOUN)) {
                 w = m;
                 idx = index_lookup(w.data(), NOUN);
             }
@@ -716,7 +735,7 @@ bool indexed(std::string key, int pos, bool as_is, bool by_base) {
             return true;
         }
     if (by_base)
-        if (char* m = morphstr(key.data(), pos)) {
+        if (const char* m = lexicon_base(key, pos)) {
             std::string base = m;
             if (IndexPtr idx = index_lookup(base.data(), pos)) {
                 free_index(idx);
