@@ -266,7 +266,14 @@ Parse parse(const std::string& text) {
     // a person called Down.
     std::string said = text;
     auto first = std::find_if(said.begin(), said.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
-    if (first != said.end() && (first + 1 == said.end() || !std::isupper(static_cast<unsigned char>(*(first + 1)))))
+    // (Not an owner's: "Dylan's old spaniel" is a name's, which the grammar reads as one with its capital.)
+    const bool owner_first = [&] {
+        auto end = std::find_if(first, said.end(),
+                                [](char c) { return !std::isalpha(static_cast<unsigned char>(c)); });
+        return std::string_view(said).substr(static_cast<std::size_t>(end - said.begin())).starts_with("'s ");
+    }();
+    if (first != said.end() && !owner_first &&
+        (first + 1 == said.end() || !std::isupper(static_cast<unsigned char>(*(first + 1)))))
         *first = static_cast<char>(std::tolower(static_cast<unsigned char>(*first)));
     // A group said with a plural verb ("the crew have hauled", "the family are") is one to the grammar, which
     // would drop the verb: it is read with the singular, one word for one.
@@ -301,7 +308,10 @@ Parse parse(const std::string& text) {
         for (const auto& m :
              stand_in_said.search(said) ? std::vector<kv::re::Match>{} : owner.finditer(said)) {
             const std::string word = lower_ascii(m.group(1));
-            if (dictionary_word_is_known(d, word.c_str()) || dictionary_word_is_known(d, m.group(1).c_str()))
+            // (A capital's owner the grammar takes as a name, known or not: "Penhale's van".)
+            if (dictionary_word_is_known(d, word.c_str()) ||
+                dictionary_word_is_known(d, m.group(1).c_str()) ||
+                std::isupper(static_cast<unsigned char>(m.group(1)[0])))
                 continue;
             again +=
                 said.substr(from, static_cast<std::size_t>(m.start(1)) - from) + std::string(OWNER_STAND_IN);
@@ -2549,7 +2559,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     std::map<std::string, std::string> said_to_be;
     {
         static const std::string IS =
-            " (?:is|was|are|were|has been|have been|had been|became|has become)(?: now| both| still| also)? "
+            // (Or what someone calls themself, or works or trained as: "she calls herself a grower".)
+            " (?:is|was|are|were|has been|have been|had been|became|has become|calls? "
+            "(?:herself|himself|themselves)|"
+            "(?:works?|worked|has worked|have worked|trained|began|started) as)(?: now| both| still| also)? "
             "(?:(?:an?|the|his|her|their|[A-Z][a-z]+'s?) )?([a-z ,'-]+)";
         static const kv::re::Pattern name_is("^" + NAME + "(?: (" + SURNAME + "))?" + IS);
         static const kv::re::Pattern names_are("^" + NAME + " and (?:(?:his|her|their) (?:[a-z]+ ){0,2})?" +
@@ -2946,7 +2959,26 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             const bool place_first =
                 place && opens_a_place(lower_ascii(place->group(1))) &&
                 kv::re::match("^ (?:an?|the) ", said.substr(static_cast<std::size_t>(a->end(0))));
-            if (!nameable(a->group(1)) || place_first) {
+            // "The oldest of them, Juno,": one of the many the sentences before spoke of, which only the
+            // reading of this one says; the name goes on meaning what it reads as.
+            static const kv::re::Pattern of_them("\\bof (?:them|these|those)$");
+            const std::string them = a->group(1);
+            if ((them == "them" || them == "these" || them == "those") && !a->participated(3) &&
+                of_them.search(said.substr(0, static_cast<std::size_t>(a->end(1)))) &&
+                !bound.count(a->group(2)) && a_person_name(a->group(2))) {
+                const std::string name = a->group(2);
+                if (auto st = settled.find(name); st != settled.end())
+                    bound[name] = {st->second, false};
+                else
+                    bound[name] = {"it", true};
+                if (by_pronoun) (*by_pronoun)[name] = at;
+                said = said.substr(0, static_cast<std::size_t>(a->end(1))) +
+                       said.substr(static_cast<std::size_t>(a->end(0)));
+                continue;
+            }
+            // (No other word for some of those said before names anything itself.)
+            if (!nameable(a->group(1)) || place_first || them == "them" || them == "these" ||
+                them == "those") {
                 from = static_cast<std::size_t>(a->end(1));
                 continue;
             }

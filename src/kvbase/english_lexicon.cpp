@@ -99,19 +99,40 @@ std::string joined(std::string s) {
     return s;
 }
 
-// The base form the lexicon's rules and exception lists give a word ("geese": "goose"), or none. The library
-// searches its files afresh each time it is asked, and the same words are asked of it again and again, so
-// each answer is kept. (Asked under the lexicon's lock.)
-const char* lexicon_base(const std::string& word, int pos) {
-    static std::unordered_map<std::string, std::optional<std::string>> known;
+// The base forms the lexicon's rules and exception lists give a word ("geese": "goose"), in its order. The
+// library searches its files afresh each time it is asked, and the same words are asked of it again and
+// again, so each answer is kept. (Asked under the lexicon's lock.)
+const std::vector<std::string>& lexicon_bases(const std::string& word, int pos) {
+    static std::unordered_map<std::string, std::vector<std::string>> known;
     const std::string key = std::to_string(pos) + " " + word;
     auto it = known.find(key);
     if (it == known.end()) {
+        std::vector<std::string> bases;
         std::string asked = word;
-        const char* m = morphstr(asked.data(), pos);
-        it = known.emplace(key, m ? std::optional<std::string>(m) : std::nullopt).first;
+        for (const char* m = morphstr(asked.data(), pos); m; m = morphstr(nullptr, pos))
+            bases.emplace_back(m);
+        // Its rules take off a plural's "s" before its "es", and stop at the first word they find: "bunches"
+        // would be of "bunche" (a name), "crosses" of "crosse". After "ch", "sh", "ss", "x" or "z" the
+        // plural is made with "es".
+        const auto after = [&](std::string_view e) {
+            return word.size() > e.size() + 1 && word.ends_with(e);
+        };
+        if (pos == NOUN &&
+            (after("ches") || after("shes") || after("sses") || after("xes") || after("zes")) &&
+            !bases.empty() && bases.front() == word.substr(0, word.size() - 1)) {
+            std::string plain = word.substr(0, word.size() - 2);
+            if (IndexPtr idx = index_lookup(plain.data(), NOUN)) {
+                free_index(idx);
+                bases.insert(bases.begin(), std::move(plain));
+            }
+        }
+        it = known.emplace(key, std::move(bases)).first;
     }
-    return it->second ? it->second->c_str() : nullptr;
+    return it->second;
+}
+const char* lexicon_base(const std::string& word, int pos) {
+    const std::vector<std::string>& bases = lexicon_bases(word, pos);
+    return bases.empty() ? nullptr : bases.front().c_str();
 }
 
 // The nearest-first hypernym chain of one synset (its own name not included), through hypernyms and
@@ -526,10 +547,22 @@ Entry look_up_locked(const std::string& key) {
         }
     }
     // The lexicon's own rules and exception lists give the base form ("geese": "goose").
+    // (Of two, not one the lexicon has only as a name: "bunches" is of "bunch", not of Ralph Bunche.)
     IndexPtr base = nullptr;
-    if (const char* m = lexicon_base(w, NOUN)) {
-        std::string b = m;
-        if (b != w) base = index_lookup(b.data(), NOUN);
+    for (std::string b : lexicon_bases(w, NOUN)) {
+        if (b == w) continue;
+        IndexPtr found = index_lookup(b.data(), NOUN);
+        if (!found) continue;
+        bool names_only = true;
+        for (int i = 0; i < found->off_cnt && names_only; ++i)
+            names_only = chain_of(found->offset[i]).instance;
+        if (base && names_only) {
+            free_index(found);
+            continue;
+        }
+        if (base) free_index(base);
+        base = found;
+        if (!names_only) break;
     }
     Entry e;
     if (exact && base) {

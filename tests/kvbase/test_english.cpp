@@ -763,6 +763,18 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "His niece follows with the bag, and she hands him a stone.", "They use no string.",
           "The caravans stand in a row behind the barns."},
          {"waller", "niece", "waller+niece", "caravan"}},
+        // A role said as what someone calls themself or works or trained as; a name given to one of the
+        // many said before, as "the oldest of them"; an owner's name opening the sentence; a plural made
+        // with "es" whose base less one letter is another word.
+        {{"Hester Vaughan walks the headland.", "She calls herself a grower.", "Hester waves.",
+          "Meg Hollis trained as a nurse in Leeds.", "Meg smiles.", "Ivo Kerr works as the cook on the boat.",
+          "Ivo stirs the pot."},
+         {"grower", "grower", "grower", "nurse", "nurse", "cook", "cook"}},
+        {{"Three giraffes stand in the straw.", "The oldest of them, Juno, came here as a calf.",
+          "Juno stands as still as a statue while the vet trims her hooves.",
+          "Ben's old dog lies in the doorway.", "Penhale's battered van stands in the lane.",
+          "Each crate holds twenty bunches of radishes.", "The crosses stand on the hill."},
+         {"giraffe", "giraffe", "giraffe", "dog", "van", "crate", "cross"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
     // A name said with an article is no woman's, though "she" follows it: a boat's.
