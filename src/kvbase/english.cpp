@@ -297,6 +297,17 @@ Parse parse(const std::string& text) {
         }
         if (from > 0) said = again + said.substr(from);
     }
+    // "The ones nearest the fire", "the boat closest to the quay": the grammar has no superlative of where
+    // after its noun, and loses the subject; it is read as what it says of the place.
+    {
+        static const kv::re::Pattern nearest(
+            R"((?<=[a-z] )(?:nearest|closest)(?= (?:to|the|an?|his|her|its|their)\b))");
+        static const kv::re::Pattern furthest(R"((?<=[a-z] )(?:furthest|farthest)(?= from\b))");
+        if (said.find("est ") != std::string::npos) {
+            said = nearest.sub("near", said);
+            said = furthest.sub("far", said);
+        }
+    }
     // The grammar splits "'s" off only a word it knows: "the ferryman's grandfather" would be one unknown
     // word and two subjects. Such an owner is read as a plain one and its word put back.
     std::vector<std::string> owners_said;
@@ -1790,7 +1801,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             };
             bool kind_of_head =
                 std::find(best->lemmas.begin(), best->lemmas.end(), head.base) != best->lemmas.end() ||
-                !head.filmable || sort_of(*best) == sort_of(head);
+                !head.filmable || sort_of(*best) == sort_of(head) ||
+                // (A person named by a word made for one who does a thing, whatever the word's usual sense:
+                // "a charcoal burner" burns charcoal, though a burner is a stove's.)
+                (sort_of(*best) == 1 && head.base.find(' ') == std::string::npos && agent_ending(head.base));
             if (!kind_of_head) {
                 n.figurative = true;
                 n.film = false;

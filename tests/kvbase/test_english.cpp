@@ -775,6 +775,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Ben's old dog lies in the doorway.", "Penhale's battered van stands in the lane.",
           "Each crate holds twenty bunches of radishes.", "The crosses stand on the hill."},
          {"giraffe", "giraffe", "giraffe", "dog", "van", "crate", "cross"}},
+        // Some of the many said before, told by where they are; a person named by a word made for one who
+        // does a thing, whatever the word's usual sense.
+        {{"The tiles come out of the kiln.", "The ones nearest the door are black.",
+          "Two charcoal burners live in the wood."},
+         {"tile", "tile", "burner"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
     // A name said with an article is no woman's, though "she" follows it: a boat's.
