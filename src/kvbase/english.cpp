@@ -297,6 +297,12 @@ Parse parse(const std::string& text) {
         }
         if (from > 0) said = again + said.substr(from);
     }
+    // "The farmer and both his dogs": the grammar reads "both" after "and" as opening a pair of its own and
+    // loses the first; "all" says as much here.
+    if (said.find("and both ") != std::string::npos) {
+        static const kv::re::Pattern and_both(R"(\band both (?=(?:his|her|their|its|our|my|the) ))");
+        said = and_both.sub("and all ", said);
+    }
     // "The ones nearest the fire", "the boat closest to the quay": the grammar has no superlative of where
     // after its noun, and loses the subject; it is read as what it says of the place.
     {
@@ -1083,8 +1089,10 @@ Parse read_parse(const std::string& text) {
             from = at + 3;
         }
         if (again != text)
-            if (Parse two = parse(again); nulls(two) < nulls(p) || (pair_unlinked && nulls(two) <= nulls(p) &&
-                                                                    subject_at(two, "two", true))) {
+            // (Not where "two" and a verb said of the pair leave no subject: "two swans glides past".)
+            if (Parse two = parse(again);
+                (nulls(two) < nulls(p) && (has_subject(two) || !has_subject(p))) ||
+                (pair_unlinked && nulls(two) <= nulls(p) && subject_at(two, "two", true))) {
                 p = std::move(two);
                 said = again;
             }

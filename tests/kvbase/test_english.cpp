@@ -780,6 +780,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The tiles come out of the kiln.", "The ones nearest the door are black.",
           "Two charcoal burners live in the wood."},
          {"tile", "tile", "burner"}},
+        // "Both" after "and", which the grammar would read as a pair of its own; a pair said with a singular
+        // verb.
+        {{"The ferryman and both his dogs walk home.", "A pair of swans glides past."},
+         {"ferryman+dog", "swan"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
     // A name said with an article is no woman's, though "she" follows it: a boat's.
