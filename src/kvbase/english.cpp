@@ -2759,8 +2759,17 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                                         sentences.begin() + static_cast<std::ptrdiff_t>(at),
                                         [&](const std::string& t) { return said_of.search(t).has_value(); });
                 };
+                // (Only where the sentence says so: "Stan Webb is always the first to arrive" says no man.)
+                const auto says_plain = [&] {
+                    for (const std::string& x : kv::re::findall("[a-z]+", m->group(3))) {
+                        if (x == "who" || x == "that" || x == "and" || x == "but") break;
+                        if (const Entry& e = look_up(x); e.known && is_person_word(e.base) && plain(e.base))
+                            return true;
+                    }
+                    return false;
+                };
                 if ((w.empty() || w.front() == '~') && at > 0 && names_in(sentences[at - 1]).empty() &&
-                    first_said_here())
+                    says_plain() && first_said_here())
                     for (const std::string& x : kv::re::findall("[a-z]+", sentences[at - 1]))
                         if (const Entry& e = look_up(x);
                             e.known && nameable(e.base) && is_person_word(e.base)) {

@@ -784,6 +784,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // verb.
         {{"The ferryman and both his dogs walk home.", "A pair of swans glides past."},
          {"ferryman+dog", "swan"}},
+        // A name first said after a sentence of no one, with no man or woman said of it, is not the first
+        // word of that sentence the lexicon has some person's sense for.
+        {{"One shed is the back half of a railway carriage, painted green.",
+          "Stan Webb is always the first to arrive.", "He is a keen gardener."},
+         {"shed", "gardener", "gardener"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
     // A name said with an article is no woman's, though "she" follows it: a boat's.
