@@ -214,6 +214,27 @@ Dictionary dictionary() {
     return d;
 }
 
+// A word the grammar lists as a given name ("Tom", "Helen", "Stan"), whatever else it may be: its entries
+// of that list carry the subscript "m", "f" or "b".
+bool given_name(const std::string& w) {
+    static std::mutex m;
+    static std::map<std::string, bool, std::less<>> known;
+    std::lock_guard<std::mutex> hold(m);
+    if (auto it = known.find(w); it != known.end()) return it->second;
+    bool given = false;
+    if (Dictionary d = dictionary()) {
+        Dict_node* list = dictionary_lookup_list(d, w.c_str());
+        for (Dict_node* x = list; x; x = x->right) {
+            const std::string_view e = x->string ? x->string : "";
+            const std::size_t mark = e.rfind('\3');
+            given = given || (mark != std::string_view::npos && mark + 2 == e.size() &&
+                              std::string_view("mfb").find(e[mark + 1]) != std::string_view::npos);
+        }
+        free_lookup_list(d, list);
+    }
+    return known.emplace(w, given).first->second;
+}
+
 Word split_word(const char* raw) {
     Word w;
     std::string s = raw ? raw : "";
@@ -272,7 +293,14 @@ Parse parse(const std::string& text) {
                                 [](char c) { return !std::isalpha(static_cast<unsigned char>(c)); });
         return std::string_view(said).substr(static_cast<std::size_t>(end - said.begin())).starts_with("'s ");
     }();
-    if (first != said.end() && !owner_first &&
+    // (Nor a given name the grammar lists: "Tom" is no tomcat.)
+    const bool name_first = [&] {
+        auto end = std::find_if(first, said.end(), [](char c) {
+            return !std::isalpha(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80;
+        });
+        return given_name(std::string(first, end));
+    }();
+    if (first != said.end() && !owner_first && !name_first &&
         (first + 1 == said.end() || !std::isupper(static_cast<unsigned char>(*(first + 1)))))
         *first = static_cast<char>(std::tolower(static_cast<unsigned char>(*first)));
     // A group said with a plural verb ("the crew have hauled", "the family are") is one to the grammar, which
@@ -527,8 +555,33 @@ Parse parse(const std::string& text) {
                 if (label.rfind("SJl", 0) == 0) {
                     // A bare comma joining nouns where no "and" or "or" ends the list: an opening phrase read
                     // as one subject with the real one ("all over the mud, mudskippers").
-                    Word conj = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
+                    const std::size_t c = linkage_get_link_rword(lk, j);
+                    Word conj = split_word(linkage_get_word(lk, c));
                     if (conj.low == "," && !list_ends) ++odd;
+                    // "stands the field station, a long wooden hut with a tin roof and a mast": a thing said
+                    // again after a comma, read as a list with a verb said of one.
+                    if (conj.low == "," && c + 1 < linkage_get_num_words(lk)) {
+                        const std::string after = split_word(linkage_get_word(lk, c + 1)).low;
+                        bool of_one = false;
+                        for (int k = 0; k < links; ++k) {
+                            const std::string_view l = linkage_get_link_label(lk, k);
+                            if (!(subject_label(l) || inverted_label(l))) continue;
+                            const std::size_t a = linkage_get_link_lword(lk, k),
+                                              b = linkage_get_link_rword(lk, k);
+                            for (int m = 0; m < links; ++m)
+                                if (std::string_view(linkage_get_link_label(lk, m)).rfind("SJl", 0) == 0 &&
+                                    linkage_get_link_lword(lk, m) == c &&
+                                    (linkage_get_link_rword(lk, m) == a ||
+                                     linkage_get_link_rword(lk, m) == b)) {
+                                    const std::string verb =
+                                        split_word(
+                                            linkage_get_word(lk, linkage_get_link_rword(lk, m) == a ? b : a))
+                                            .low;
+                                    of_one = of_one || verb == "is" || verb == "was" || s_form(verb);
+                                }
+                        }
+                        if (of_one && (after == "a" || after == "an")) ++odd;
+                    }
                 }
                 if (label.rfind("SJr", 0) == 0) {
                     int conj = static_cast<int>(linkage_get_link_lword(lk, j));
@@ -537,6 +590,22 @@ Parse parse(const std::string& text) {
                         split_word(linkage_get_word(lk, static_cast<std::size_t>(conj - 1))).low == ",")
                         odd += 2;
                 }
+            }
+            // A preposition before a noun phrase that is not its object: "On a low rise above the marsh
+            // stands the station" read as the marsh standing the station, "of the valley" losing its valley
+            // to a verb. (Not a verb's particle: "she switches on the light".)
+            for (std::size_t w = 1; w + 1 < linkage_get_num_words(lk); ++w) {
+                const Word at = split_word(linkage_get_word(lk, w));
+                if (!at.tag.empty() || !(at.low == "of" || opens_a_place(at.low))) continue;
+                const Word next = split_word(linkage_get_word(lk, w + 1));
+                if (!is_determiner(next.low)) continue;
+                bool object = false, particle = false;
+                for (int j = 0; j < links; ++j) {
+                    const std::string_view label = linkage_get_link_label(lk, j);
+                    if (linkage_get_link_lword(lk, j) == w) object = object || label.rfind("J", 0) == 0;
+                    if (linkage_get_link_rword(lk, j) == w) particle = particle || label.rfind("K", 0) == 0;
+                }
+                if (!object && !particle) ++odd;
             }
             // The verb of "a reel that turns" given a subject besides its "that": the noun before it read as
             // a doer of its own ("a set of belts and a reel that turns", "a shell or a starfish that has
@@ -2586,13 +2655,15 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             "(?:herself|himself|themselves)|"
             "(?:works?|worked|has worked|have worked|trained|began|started) as)(?: now| both| still| also)? "
             "(?:(?:an?|the|his|her|their|[A-Z][a-z]+'s?) )?([a-z ,'-]+)";
-        static const kv::re::Pattern name_is("^" + NAME + "(?: (" + SURNAME + "))?" + IS);
+        // ("She owns the school and is its chief instructor": said after another verb of hers.)
+        static const std::string AND = "(?: [a-z]+s\\b[^,;.!?]*? and)?";
+        static const kv::re::Pattern name_is("^" + NAME + "(?: (" + SURNAME + "))?" + AND + IS);
         static const kv::re::Pattern names_are("^" + NAME + " and (?:(?:his|her|their) (?:[a-z]+ ){0,2})?" +
                                                NAME + IS);
         // ("Now he is a dealer himself": a word that says when or how may come first.)
         // ("At twenty-nine she is the youngest diver": or a phrase of when.)
         static const kv::re::Pattern pronoun_is(
-            "^(?:([A-Z][a-z]+),? |(?:At|By|In|After) [a-z-]+(?: [a-z-]+)?,? )?(?:[Hh]e|[Ss]he)" + IS);
+            "^(?:([A-Z][a-z]+),? |(?:At|By|In|After) [a-z-]+(?: [a-z-]+)?,? )?(?:[Hh]e|[Ss]he)" + AND + IS);
         // "A farrier has set up his forge. He is Gareth Evans": the name of the one the sentence before
         // spoke of.
         static const kv::re::Pattern pronoun_is_name("^(?:He|She) is " + NAME + "(?: (" + SURNAME +
@@ -2615,16 +2686,26 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         const auto role_in = [&](const std::string& said_after) {
             int words = 0;
             const std::vector<std::string> ws = kv::re::findall("[a-z'-]+|,", said_after);
+            bool named_nothing =
+                true;  // no noun yet: "a tall, slow-spoken farmer", "eighty-six now, the ..."
             for (std::size_t i = 0; i < ws.size(); ++i) {
                 const std::string& w = ws[i];
+                // (A comma after words that name nothing goes on to what does: "He is eighty-six now, the
+                // oldest gardener on the site"; not to another clause: "She is tired, and she ...".)
+                if (w == "," && named_nothing && words > 0 && i + 1 < ws.size() && ws[i + 1] != "," &&
+                    ws[i + 1] != "and" && ws[i + 1] != "but" && !pronoun_number(ws[i + 1]) &&
+                    !is_subordinator(ws[i + 1]))
+                    continue;
                 if (w == "," || ++words > 6) break;
+                named_nothing = named_nothing && (!known_noun(w) || adjective(w) || adverb(w));
                 if (w == "who" || w == "that" || w == "like" || w == "than" || w == "to") break;
                 // ("the youngest racer the town has ever seen": what follows the noun is another clause.)
                 if (words > 1 && is_determiner(w) && known_noun(ws[i - 1])) break;
                 // (A word that says how good or what sort the next is: "the best cook in the market".)
                 // (Not before a word that says where or when: "the mechanic here".)
-                if (adjective(w) && i + 1 < ws.size() && ws[i + 1] != "," && look_up(ws[i + 1]).known &&
-                    !adverb(ws[i + 1]))
+                if (adjective(w) && i + 1 < ws.size() &&
+                    ((ws[i + 1] != "," && look_up(ws[i + 1]).known && !adverb(ws[i + 1])) ||
+                     (ws[i + 1] == "," && named_nothing)))
                     continue;
                 const Entry& e = look_up(w);
                 const std::string base = e.known ? e.base : w;
@@ -2805,11 +2886,14 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             static const kv::re::Pattern first_and_family("\\b" + NAME + " (" + SURNAME + ")\\b");
             for (const auto& m : first_and_family.finditer(said))
                 // (Not a thing's or a place's name: "Black Rock", "River Wye"; a first name may be a word
-                // too, "Martin Ashby", but not both: "Morning Star".)
+                // too, "Martin Ashby", but not both: "Morning Star", unless it is a given name: "Tom Hart".)
+                // (After a given name, a family name that is also a place's word: "Helen Ward".)
                 if (const Entry& e = look_up(lower_ascii(m.group(1)));
-                    a_person_name(m.group(1)) && !adjective(lower_ascii(m.group(1))) && a_name(m.group(2)) &&
+                    a_person_name(m.group(1)) && !adjective(lower_ascii(m.group(1))) &&
+                    (a_name(m.group(2)) || (given_name(m.group(1)) && capitalised.count(m.group(2)))) &&
                     !(e.known && e.natural) &&
-                    !(e.known && e.filmable && known_noun(lower_ascii(m.group(2)))))
+                    !(e.known && e.filmable && !given_name(m.group(1)) &&
+                      known_noun(lower_ascii(m.group(2)))))
                     full_names.emplace(m.group(0), m.group(1));
         }
         for (const auto& [full, first] : full_names) said = kv::re::sub("\\b" + full + "\\b", first, said);
@@ -3730,8 +3814,9 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                             if (back == 0 && (!prev.main || prev.pos > m.pos)) continue;
                             if (!prev.about || prev.word == n.word || prev.number != n.number) continue;
                             // (Not one named thing for another: "Bruna is a dog, Lupo a mongrel. The dog
-                            // digs".)
-                            if (named_words.count(n.word) && named_words.count(prev.word)) continue;
+                            // digs"; nor another for a named one: "the attendant, Gwen," is not the lifeguard
+                            // said since.)
+                            if (named_words.count(n.word)) continue;
                             std::vector<std::string> pk = kinds_of(prev.word);
                             if (std::find(pk.begin(), pk.end(), n.word) != pk.end()) found.insert(prev.word);
                         }
@@ -3830,6 +3915,12 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                         verb = k.l;
                     else if (k.r == at && k.label.rfind("J", 0) == 0)
                         preposition = k.l;
+                // (A place right after a thing is that thing's, however the grammar links it: "a box on the
+                // seat beside her" may be hers.)
+                if (preposition > 0 &&
+                    is_place_preposition(f.p.words[static_cast<std::size_t>(preposition)].low) &&
+                    noun_tag(f.p.words[static_cast<std::size_t>(preposition) - 1]))
+                    preposition = -1;
                 for (const Link& k : f.p.links)
                     if (verb < 0 && preposition >= 0 && k.r == preposition && k.label.rfind("MV", 0) == 0)
                         verb = k.l;

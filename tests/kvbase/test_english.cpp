@@ -789,6 +789,28 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"One shed is the back half of a railway carriage, painted green.",
           "Stan Webb is always the first to arrive.", "He is a keen gardener."},
          {"shed", "gardener", "gardener"}},
+        // A role said after another verb, after a comma between words of what sort, or after a comma that
+        // follows words naming no one; a family name that is a word too.
+        {{"At nine o'clock Mary Field crosses the yard.", "She owns the farm and is its head shepherd.",
+          "Mary whistles."},
+         {"shepherd", "shepherd", "shepherd"}},
+        {{"Owen Rees mends the wall.", "He is a tall, quiet mason from the next valley.",
+          "Owen lifts a stone."},
+         {"mason", "mason", "mason"}},
+        {{"Ada Lloyd sweeps the step.", "She is ninety now, the oldest weaver in the town.", "Ada smiles."},
+         {"weaver", "weaver", "weaver"}},
+        // A named one's role word is that one, not a narrower kind said since.
+        {{"The driver, Ben, parks the van.", "A chauffeur in a grey cap walks past.", "The driver waves."},
+         {"driver", "chauffeur", "driver"}},
+        // "Beside her" after a thing said of her may be her.
+        {{"The nurse drives up the lane in a small car, with a basket of eggs on the seat beside her.",
+          "She has worked here for years."},
+         {"nurse", "nurse"}},
+        // A preposition keeps the noun phrase after it: the place said first, the thing after its verb.
+        {{"At the top of the lane, beside the chapel, stands the little school, with a bell and a clock "
+          "above "
+          "the gate."},
+         {"school"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
     // A name said with an article is no woman's, though "she" follows it: a boat's.
