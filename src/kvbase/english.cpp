@@ -170,6 +170,9 @@ bool is_definite(std::string_view w) {
     return w == "the" || w == "this" || w == "that" || w == "these" || w == "those";
 }
 // An article or a possessive: what opens a noun's phrase.
+bool is_object_pronoun(std::string_view w) {
+    return w == "them" || w == "him" || w == "her" || w == "us" || w == "me";
+}
 bool is_determiner(std::string_view w) { return w == "a" || w == "an" || is_definite(w) || possessive_number(w); }
 // "Have" in its forms, which the grammar may link as a noun ("the crew have seen").
 bool is_have(std::string_view w) {
@@ -558,6 +561,12 @@ Parse parse(const std::string& text) {
                     const std::size_t c = linkage_get_link_rword(lk, j);
                     Word conj = split_word(linkage_get_word(lk, c));
                     if (conj.low == "," && !list_ends) ++odd;
+                    // "eight of them, young men and women": a pronoun said again after a comma, not the first
+                    // of a list.
+                    if (conj.low == "," &&
+                        is_object_pronoun(
+                            split_word(linkage_get_word(lk, linkage_get_link_lword(lk, j))).low))
+                        ++odd;
                     // "stands the field station, a long wooden hut with a tin roof and a mast": a thing said
                     // again after a comma, read as a list with a verb said of one.
                     if (conj.low == "," && c + 1 < linkage_get_num_words(lk)) {

@@ -806,6 +806,9 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The nurse drives up the lane in a small car, with a basket of eggs on the seat beside her.",
           "She has worked here for years."},
          {"nurse", "nurse"}},
+        // "Them" said again after a comma is not the first of a list.
+        {{"The pickers come up the lane.", "There are twenty of them, women and girls from the village."},
+         {"picker", "picker"}},
         // A preposition keeps the noun phrase after it: the place said first, the thing after its verb.
         {{"At the top of the lane, beside the chapel, stands the little school, with a bell and a clock "
           "above "
