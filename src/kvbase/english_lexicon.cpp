@@ -294,6 +294,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
     bool person = false;                  // the usual sense is a person
     bool made_usual = false;              // the usual sense is a made thing of no kind one films by name
     bool shape = false;                   // the usual sense is a shape, and no sense is a place
+    std::vector<std::string> shape_built;  // the kinds of the first sense of such a word that is built
     bool food = false;                    // the usual sense is made food
     // A word made to name one who does a thing ("climber", "fireman") names that person, where its senses
     // are not counted, before a plant or a game.
@@ -381,6 +382,11 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 e.abstract = false;
                 std::swap(e.kinds, c.kinds);
             }
+            // (Or, where no sense is a thing one films by its kind, something built: "the dome turns".)
+            if (shape && !e.filmable && shape_built.empty() && !c.living && !c.person && !c.instance &&
+                std::find(c.kinds.begin(), c.kinds.end(), "structure") != c.kinds.end() &&
+                std::find(c.kinds.begin(), c.kinds.end(), "body part") == c.kinds.end())
+                shape_built = c.kinds;
             // Not for a word whose usual sense is a place or a natural thing ("bay", not the horse).
             if (!e.creature && !e.natural && c.living && !c.instance && e.animal_kinds.empty()) e.animal_kinds = c.kinds;
             // A made thing another sense names, by a word of its own ("tug": the tugboat).
@@ -395,6 +401,11 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 if (std::find(e.other_kinds.begin(), e.other_kinds.end(), k) == e.other_kinds.end())
                     e.other_kinds.push_back(std::move(k));
         }
+    }
+    if (shape && !e.filmable && !shape_built.empty()) {
+        e.filmable = true;
+        e.abstract = false;
+        e.kinds = shape_built;
     }
     // A made thing of no kind above is the thing, unless some sense of the word is of the land or a plant
     // ("the pools", "the trunks" of the oaks, "the surface"); a sense that is only an area ("a block" of a

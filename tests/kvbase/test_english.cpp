@@ -806,6 +806,8 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The nurse drives up the lane in a small car, with a basket of eggs on the seat beside her.",
           "She has worked here for years."},
          {"nurse", "nurse"}},
+        // A shape's word that names something built is that building.
+        {{"A copper dome shines above the roofs of the old town."}, {"dome"}},
         // "Them" said again after a comma is not the first of a list.
         {{"The pickers come up the lane.", "There are twenty of them, women and girls from the village."},
          {"picker", "picker"}},
