@@ -2820,7 +2820,18 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     }
             } else if (auto n = pronoun_is.search(s);
                        n && at > 0 && (!n->participated(1) || adverb(lower_ascii(n->group(1))))) {
-                if (auto who = one_named(at - 1)) say(who->first, who->second, role_in(n->group(2)));
+                // (Past a sentence of no one, nor any one person: "..., a young woman called Priya is
+                // digging. The children hunt for the potatoes. She is a nurse".)
+                const auto no_one = [&](std::size_t k) {
+                    if (!names_in(sentences[k]).empty()) return false;
+                    for (const std::string& w : kv::re::findall("[a-z]+", sentences[k]))
+                        if (const Entry& e = look_up(w); e.known && !e.plural && is_person_word(e.base))
+                            return false;
+                    return true;
+                };
+                std::size_t back = at - 1;
+                while (back > 0 && back + 2 >= at && !one_named(back) && no_one(back)) --back;
+                if (auto who = one_named(back)) say(who->first, who->second, role_in(n->group(2)));
             }
             if (auto c = clause_pronoun_is.search(s)) {
                 const auto before = names_in(s.substr(0, static_cast<std::size_t>(c->start(0))));

@@ -799,6 +799,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"mason", "mason", "mason"}},
         {{"Ada Lloyd sweeps the step.", "She is ninety now, the oldest weaver in the town.", "Ada smiles."},
          {"weaver", "weaver", "weaver"}},
+        // "He is" past a sentence that speaks of no one.
+        {{"Down by the river, a tall man called Aled is mending a net.",
+          "The gulls wheel over the water, calling.", "He is a fisherman from the harbour town.",
+          "Aled waves."},
+         {"fisherman", "gull", "fisherman", "fisherman"}},
         // A named one's role word is that one, not a narrower kind said since.
         {{"The driver, Ben, parks the van.", "A chauffeur in a grey cap walks past.", "The driver waves."},
          {"driver", "chauffeur", "driver"}},
