@@ -357,8 +357,16 @@ Parse parse(const std::string& text) {
              stand_in_said.search(said) ? std::vector<kv::re::Match>{} : owner.finditer(said)) {
             const std::string word = lower_ascii(m.group(1));
             // (A capital's owner the grammar takes as a name, known or not: "Penhale's van".)
-            if (dictionary_word_is_known(d, word.c_str()) ||
-                dictionary_word_is_known(d, m.group(1).c_str()) ||
+            // (A noun's owner it may take for "is": "the mill's cat lies" as the mill being cat lies.)
+            static const std::set<std::string, std::less<>> is_or_has{
+                "it",       "that",    "there",  "here", "he",       "she",       "what",
+                "who",      "where",   "let",    "one",  "everyone", "everybody", "nobody",
+                "somebody", "someone", "anyone", "this", "how",      "when",      "why"};
+            // (Only a thing's: not a time's, "last year's cider", "tomorrow's market".)
+            const bool a_noun = look_up(word).filmable && !is_or_has.count(word);
+            if (((dictionary_word_is_known(d, word.c_str()) ||
+                  dictionary_word_is_known(d, m.group(1).c_str())) &&
+                 !a_noun) ||
                 std::isupper(static_cast<unsigned char>(m.group(1)[0])))
                 continue;
             again +=
@@ -777,7 +785,14 @@ std::string clause_opener(const Parse& p, int from) {
         }
         if (joined && !is_subordinator(w.low)) continue;
         if (w.low == "like" && !verb_tag(w)) return "like";
-        if (w.low == "way" && i > 0 && p.words[static_cast<std::size_t>(i - 1)].low == "the") return "the way";
+        // (Not a way somewhere: "On the way out the lorry stops", "all the way down the hill".)
+        const auto somewhere = [&](std::size_t k) {
+            const std::string& n = k < p.words.size() ? p.words[k].low : "";
+            return opens_a_place(n) || n == "home" || n == "back" || n == "there" || n == "here";
+        };
+        if (w.low == "way" && i > 0 && p.words[static_cast<std::size_t>(i - 1)].low == "the" &&
+            !somewhere(static_cast<std::size_t>(i) + 1))
+            return "the way";
         // "By the time the bus turns", "the moment it lands", "every time it rains": a time with a clause of
         // its own right after it, which is no main clause.
         if (i == from - 1 && i > 0 &&

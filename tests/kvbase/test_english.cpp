@@ -811,6 +811,13 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The nurse drives up the lane in a small car, with a basket of eggs on the seat beside her.",
           "She has worked here for years."},
          {"nurse", "nurse"}},
+        // A thing's owner before a word the grammar may take for a plural noun ("lies"): the owner's, not
+        // "is".
+        {{"The mill's cat lies on a sack by the stove."}, {"cat"}},
+        // "The way" a preposition leads opens no clause of manner.
+        {{"On the way back the tractor stops at the gate, and the farmer climbs down.",
+          "All the way down the hill the cart rattles."},
+         {"tractor+farmer", "cart"}},
         // A shape's word that names something built is that building.
         {{"A copper dome shines above the roofs of the old town."}, {"dome"}},
         // "Them" said again after a comma is not the first of a list.
