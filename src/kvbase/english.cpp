@@ -169,10 +169,11 @@ bool s_form(std::string_view w) {
 bool is_definite(std::string_view w) {
     return w == "the" || w == "this" || w == "that" || w == "these" || w == "those";
 }
-// An article or a possessive: what opens a noun's phrase.
+// A pronoun said as an object ("them", "her").
 bool is_object_pronoun(std::string_view w) {
     return w == "them" || w == "him" || w == "her" || w == "us" || w == "me";
 }
+// An article or a possessive: what opens a noun's phrase.
 bool is_determiner(std::string_view w) { return w == "a" || w == "an" || is_definite(w) || possessive_number(w); }
 // "Have" in its forms, which the grammar may link as a noun ("the crew have seen").
 bool is_have(std::string_view w) {
@@ -775,6 +776,11 @@ std::string clause_opener(const Parse& p, int from) {
     // "where the boats ride at their moorings and the gulls wheel": a clause "and" joins with no comma
     // before it goes on the clause before, however the grammar links it.
     bool joined = false;
+    // (A way somewhere opens no clause: "On the way out the lorry stops", "all the way down the hill".)
+    const auto somewhere = [&](std::size_t k) {
+        const std::string& n = k < p.words.size() ? p.words[k].low : "";
+        return opens_a_place(n) || n == "home" || n == "back" || n == "there" || n == "here";
+    };
     for (int i = from - 1; i >= 0; --i) {
         const Word& w = p.words[static_cast<std::size_t>(i)];
         if (is_boundary_mark(w.low)) return "";
@@ -785,11 +791,6 @@ std::string clause_opener(const Parse& p, int from) {
         }
         if (joined && !is_subordinator(w.low)) continue;
         if (w.low == "like" && !verb_tag(w)) return "like";
-        // (Not a way somewhere: "On the way out the lorry stops", "all the way down the hill".)
-        const auto somewhere = [&](std::size_t k) {
-            const std::string& n = k < p.words.size() ? p.words[k].low : "";
-            return opens_a_place(n) || n == "home" || n == "back" || n == "there" || n == "here";
-        };
         if (w.low == "way" && i > 0 && p.words[static_cast<std::size_t>(i - 1)].low == "the" &&
             !somewhere(static_cast<std::size_t>(i) + 1))
             return "the way";
@@ -2710,8 +2711,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         const auto role_in = [&](const std::string& said_after) {
             int words = 0;
             const std::vector<std::string> ws = kv::re::findall("[a-z'-]+|,", said_after);
-            bool named_nothing =
-                true;  // no noun yet: "a tall, slow-spoken farmer", "eighty-six now, the ..."
+            // No noun yet: "a tall, slow-spoken farmer", "eighty-six now, the ...".
+            bool named_nothing = true;
             for (std::size_t i = 0; i < ws.size(); ++i) {
                 const std::string& w = ws[i];
                 // (A comma after words that name nothing goes on to what does: "He is eighty-six now, the

@@ -824,9 +824,8 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The pickers come up the lane.", "There are twenty of them, women and girls from the village."},
          {"picker", "picker"}},
         // A preposition keeps the noun phrase after it: the place said first, the thing after its verb.
-        {{"At the top of the lane, beside the chapel, stands the little school, with a bell and a clock "
-          "above "
-          "the gate."},
+        {{"At the top of the lane, beside the chapel, stands the little school, "
+          "with a bell and a clock above the gate."},
          {"school"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
