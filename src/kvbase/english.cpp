@@ -2532,6 +2532,21 @@ std::string about_text(const Sentence& sentence) {
 }
 
 // A sense of the word is a person ("fireman", though its usual one is a game); "lounge" has none.
+// A word for a person that says nothing of what they do: a man, a girl, a neighbour.
+bool plain_person(const std::string& w) {
+    const std::vector<std::string>& k = look_up(w).kinds;
+    static const std::set<std::string, std::less<>> plain_kinds{
+        "male", "female", "adult", "juvenile", "child", "male child", "female child", "man", "woman"};
+    // (A man or woman of a work the lexicon knows only by its last word is that work: "the decoyman".)
+    const std::vector<std::string>& own = look_up(w).lemmas;
+    const bool made_of_man = w.size() > 5 && (w.ends_with("man") || w.ends_with("men")) &&
+                             std::find(own.begin(), own.end(), w) == own.end();
+    if (!k.empty() && plain_kinds.count(k.front()) > 0) return !made_of_man;
+    // ("his old friend Mikkel", "a neighbour": someone to someone, not what they do.)
+    const bool agent = agent_ending(w) || w.ends_with("ess") || w.ends_with("ant") || w.ends_with("ent");
+    return !k.empty() && k.front() == "person" && !agent;
+}
+
 bool some_sense_a_person(const std::string& w) {
     return is_person_word(w) || kinds_of_a_person(look_up(w).other_kinds);
 }
@@ -2579,6 +2594,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             capitalised.insert(m->group(2));
             if (!kv::re::match("(?:Mrs|Mr|Miss|Ms|Dr|St)$", m->group(1))) capitalised.insert(m->group(1));
         }
+        // ("Pat and Malcolm climb": a given name that opens a sentence, joined to another name.)
+        if (auto m = kv::re::search("^([A-Z][a-z]+) and ([A-Z][a-z]+) [a-z]", s);
+            m && given_name(m->group(1)))
+            capitalised.insert(m->group(1));
     }
     const auto a_name = [&](const std::string& w) {
         const std::string low = lower_ascii(w);
@@ -2590,8 +2609,13 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         const std::string low = lower_ascii(w);
         // (Nor a title: "Mrs Owen" is a woman of the name Owen.)
         return !pronoun_number(low) && !is_determiner(low) && !is_subordinator(low) && !opens_a_place(low) &&
-               !adverb(low) && !is_quantifier(low) && !kv::re::match("(?:mrs|mr|miss|ms|dr)$", low) &&
-               a_name(w);
+               (!adverb(low) || (given_name(w) && capitalised.count(w))) && !is_quantifier(low) &&
+               !kv::re::match("(?:mrs|mr|miss|ms|dr)$", low) && a_name(w);
+    };
+    // A noun that names neither a creature nor a person ("biscuit"), which no word of its own sort is.
+    const auto thing_word = [](const std::string& low) {
+        return known_noun(low) && !pronoun_number(low) && !is_determiner(low) && !is_quantifier(low) &&
+               !number_word(low) && !look_up(low).creature && !some_sense_a_person(low);
     };
     // A thing given a name that only another sense makes a person is that person wherever it is said.
     const auto as_person = [&](const std::string& w) {
@@ -2619,8 +2643,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                                           NAME + "\\b");
     static const kv::re::Pattern is_set_off(
         SUBJECT_IS + "(?:an?|the|his|her|their) (?:[a-z-]+ )?([a-z]+)(, " + NAME + ")(?:,|[.!?]$)");
+    // ("The farm's old pony is called Biscuit": an owner's thing.)
     static const kv::re::Pattern is_called(
-        "^(?:[Tt]he|[Hh]is|[Hh]er|[Ii]ts|[Tt]heir|[Oo]ur) (?:[a-z-]+ )?([a-z]+) "
+        "^(?:[Tt]he|[Hh]is|[Hh]er|[Ii]ts|[Tt]heir|[Oo]ur|(?:[Tt]he )?[A-Za-z]+'s) (?:[a-z-]+ ){0,2}([a-z]+) "
         "(?:is|was) (?:called|named) " +
         NAME + "\\b");
     static const kv::re::Pattern two_words("\\b([a-z]+)(, " + NAME + " (" + SURNAME + ")),");
@@ -2663,15 +2688,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     // lighthouse keeper", "Nils and Mikkel are both herders", "Sara is Nils's daughter", or "She is the
     // coxswain" after a sentence whose one name does something): the name is that one from its first word on,
     // over a plain man or woman ("a woman called Fiona") another sentence makes of it.
-    const auto plain = [](const std::string& w) {
-        const std::vector<std::string>& k = look_up(w).kinds;
-        static const std::set<std::string, std::less<>> plain_kinds{
-            "male", "female", "adult", "juvenile", "child", "male child", "female child", "man", "woman"};
-        if (!k.empty() && plain_kinds.count(k.front()) > 0) return true;
-        // ("his old friend Mikkel", "a neighbour": someone to someone, not what they do.)
-        const bool agent = agent_ending(w) || w.ends_with("ess") || w.ends_with("ant") || w.ends_with("ent");
-        return !k.empty() && k.front() == "person" && !agent;
-    };
+    const auto plain = [](const std::string& w) { return plain_person(w); };
     std::map<std::string, std::string> said_to_be;
     {
         static const std::string IS =
@@ -2691,6 +2708,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             "^(?:([A-Z][a-z]+),? |(?:At|By|In|After) [a-z-]+(?: [a-z-]+)?,? )?(?:[Hh]e|[Ss]he)" + AND + IS);
         // "A farrier has set up his forge. He is Gareth Evans": the name of the one the sentence before
         // spoke of.
+        static const kv::re::Pattern they_are("^(?:(?:At|By|In|After) [a-z-]+(?: [a-z-]+)?,? )?They" + AND +
+                                              IS);
         static const kv::re::Pattern pronoun_is_name("^(?:He|She) is " + NAME + "(?: (" + SURNAME +
                                                      "))?(?:,|[.!?]$)");
         static const kv::re::Pattern then_pronoun_is(
@@ -2733,17 +2752,25 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                      (ws[i + 1] == "," && named_nothing)))
                     continue;
                 const Entry& e = look_up(w);
-                const std::string base = e.known ? e.base : w;
+                // (A word the lexicon lacks, made to name one who does a thing: "he has been the decoyman",
+                // "they are volunteer watchkeepers".)
+                const auto made_agent = [&](const std::string& x) {
+                    return !look_up(x).known && x.size() > 5 && agent_ending(singular_by_rule(x)) &&
+                           nameable(x);
+                };
+                const std::string base = e.known ? e.base : made_agent(w) ? singular_by_rule(w) : w;
                 // (After the copula a word with a sense that is a person names one, whatever its usual
                 // sense: "she is the bell founder"; or one who does a thing, where its usual sense is an
                 // animal: "a barrel racer".)
-                if (nameable(base) && some_sense_a_person(base) &&
-                    (is_person_word(base) || !look_up(base).filmable ||
-                     (look_up(base).creature && agent_ending(base)))) {
+                if ((nameable(base) && some_sense_a_person(base) &&
+                     (is_person_word(base) || !look_up(base).filmable ||
+                      (look_up(base).creature && agent_ending(base)))) ||
+                    made_agent(w)) {
                     // (A compound's head is its last word: "the head gardener", "a master carpenter".)
                     if (i + 1 < ws.size() && ws[i + 1] != ",")
                         if (const Entry& next = look_up(ws[i + 1]);
-                            next.known && is_person_word(next.base) && !plain(next.base))
+                            (next.known && is_person_word(next.base) && !plain(next.base)) ||
+                            made_agent(ws[i + 1]))
                             continue;
                     // ("the eldest of the gatherers", "one of the pickers": the many it is one of.)
                     if (auto of = kv::re::search("\\b" + w + " of (?:the |his |her |their )?([a-z]+s)\\b",
@@ -2829,6 +2856,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         for (std::size_t at = 0; at < sentences.size(); ++at) {
             const std::string& s = sentences[at];
             if (auto n = pronoun_is_name.search(s); n && at > 0 && a_person_name(n->group(1))) {
+                // ("He is Arthur, the shepherd from the top farm": what he is, said after the name.)
+                const auto after = kv::re::match("^, (?:an?|the|his|her|their) ([a-z ,'-]+)",
+                                                 s.substr(static_cast<std::size_t>(n->end(0)) - 1));
+                if (const std::string w = after ? role_in(after->group(1)) : std::string(); !w.empty())
+                    say(n->group(1), n->participated(2) ? n->group(2) : "", w);
                 for (const std::string& w : kv::re::findall("[a-z]+", sentences[at - 1]))
                     if (const Entry& e = look_up(w); e.known && nameable(e.base) && is_person_word(e.base)) {
                         if (!plain(e.base)) say(n->group(1), n->participated(2) ? n->group(2) : "", e.base);
@@ -2848,6 +2880,19 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 std::size_t back = at - 1;
                 while (back > 0 && back + 2 >= at && !one_named(back) && no_one(back)) --back;
                 if (auto who = one_named(back)) say(who->first, who->second, role_in(n->group(2)));
+            }
+            // "Pat and Malcolm climb to the lookout. They are volunteer watchkeepers": the names the
+            // sentences before say, two or more, are each one of them.
+            if (auto t = they_are.search(s); t && at > 0) {
+                auto names = names_in(sentences[at - 1]);
+                if (names.size() < 2 && at > 1)
+                    for (const auto& n : names_in(sentences[at - 2]))
+                        if (std::none_of(names.begin(), names.end(),
+                                         [&](const auto& o) { return o.first == n.first; }))
+                            names.push_back(n);
+                if (names.size() >= 2)
+                    if (const std::string w = role_in(t->group(1)); !w.empty())
+                        for (const auto& [name, surname] : names) say(name, surname, w);
             }
             if (auto c = clause_pronoun_is.search(s)) {
                 const auto before = names_in(s.substr(0, static_cast<std::size_t>(c->start(0))));
@@ -2877,11 +2922,14 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                                         [&](const std::string& t) { return said_of.search(t).has_value(); });
                 };
                 // (Only where the sentence says so: "Stan Webb is always the first to arrive" says no man.)
+                std::string plain_said;
                 const auto says_plain = [&] {
                     for (const std::string& x : kv::re::findall("[a-z]+", m->group(3))) {
                         if (x == "who" || x == "that" || x == "and" || x == "but") break;
-                        if (const Entry& e = look_up(x); e.known && is_person_word(e.base) && plain(e.base))
+                        if (const Entry& e = look_up(x); e.known && is_person_word(e.base) && plain(e.base)) {
+                            plain_said = e.base;
                             return true;
+                        }
                     }
                     return false;
                 };
@@ -2893,6 +2941,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                             if (!plain(e.base)) w = e.base;
                             break;
                         }
+                // ("Aled is a young man from the village": a plain man, where nothing says more of him.)
+                if (w.empty() && says_plain() && !plain_said.empty()) w = "~" + plain_said;
                 say(m->group(1), m->group(2), w);
             }
             // "One of the mushers this year is a woman called Kaisa Lind": one of them.
@@ -2909,7 +2959,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     m && !opens_with_pronoun.search(s)) {
                     say(m->group(1), m->participated(2) ? m->group(2) : "", w);
                 } else if (at > 0 && opens_with_pronoun.search(s)) {
-                    if (auto who = one_doer(at - 1)) say(who->group(1), who->group(2), w);
+                    // ("At the next bench sits Tomas ... He came to the museum as an apprentice": or the one
+                    // name it says.)
+                    if (auto who = one_doer(at - 1))
+                        say(who->group(1), who->group(2), w);
+                    else if (auto one = one_named(at - 1))
+                        say(one->first, one->second, w);
                 }
             }
         }
@@ -2942,14 +2997,21 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         said = kv::re::sub("\\b(?:Mrs|Miss|Ms|Mr|Madame)\\.? (?=[A-Z])", "", said);
         // "Bruna is a curly brown dog", "Lupo is older and slower, a grey mongrel": a name said to be an
         // animal is that animal.
-        if (auto m = kv::re::search("^" + NAME + " (?:is|was) (?:[a-z ]+, )?an? ([a-z ,-]+)", said);
-            m && !bound.count(m->group(1)) && a_person_name(m->group(1))) {
-            const std::vector<std::string> ws = kv::re::findall("[a-z-]+|,", m->group(2));
+        // ("Biscuit is a fat Shetland pony": a made thing's word said to be an animal is a name, and a breed
+        // may have a capital.)
+        if (auto m = kv::re::search("^" + NAME + " (?:is|was) (?:[a-z ]+, )?an? ([A-Za-z ,-]+)", said);
+            m && !bound.count(m->group(1)) &&
+            (a_person_name(m->group(1)) || thing_word(lower_ascii(m->group(1))))) {
+            const std::vector<std::string> ws = kv::re::findall("[A-Za-z-]+|,", m->group(2));
             for (std::size_t i = 0; i < ws.size(); ++i) {
-                const std::string& w = ws[i];
+                const std::string w = lower_ascii(ws[i]);
                 if (w == "," || w == "with" || w == "who" || w == "that" || w == "and") break;
                 // (A word that says what sort the next one is: "a grey mongrel".)
                 if (adjective(w) && i + 1 < ws.size() && ws[i + 1] != "," && ws[i + 1] != "with") continue;
+                // (Nor a breed's name before its animal: "a Shetland pony".)
+                if (std::isupper(static_cast<unsigned char>(ws[i][0])) && i + 1 < ws.size() &&
+                    ws[i + 1] != "," && ws[i + 1] != "with")
+                    continue;
                 if (const Entry& e = look_up(w); e.known && e.creature && !is_person_word(e.base)) {
                     bound[m->group(1)] = {the(w), false};
                     break;
@@ -4370,6 +4432,53 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 for (const std::string& a : s.about)
                     if (std::find(once.begin(), once.end(), a) == once.end()) once.push_back(a);
                 s.about = std::move(once);
+            }
+        }
+    }
+    // A plain man or woman whom a later sentence says is someone ("A man comes in from the cold. He is the
+    // shepherd from the top farm") is that one in every sentence that speaks of them.
+    {
+        static const kv::re::Pattern is_someone(
+            "^(?:He|She) (?:is|was|has been)(?: now| also| still)? (?:[A-Z][a-z]+(?: [A-Z][a-z]+)?, )?"
+            "(?:an?|the|[a-z]+'s) ([a-z -]+)");
+        for (std::size_t at = 1; at < r.sentences.size(); ++at) {
+            const Sentence& s = r.sentences[at];
+            const long back = s.refers_to;
+            if (s.about.size() != 1 || back < 0 || static_cast<std::size_t>(back) >= at) continue;
+            const std::string was = s.about.front();
+            if (!is_person_word(was) || !plain_person(was)) continue;
+            const auto m = is_someone.search(s.text);
+            if (!m) continue;
+            const std::vector<std::string> ws = kv::re::findall("[a-z-]+", m->group(1));
+            std::string role;
+            for (std::size_t i = 0; i < ws.size() && i < 5; ++i) {
+                if (adjective(ws[i]) && !known_noun(ws[i])) continue;
+                // ("the village barber": a noun before its head.)
+                if (i + 1 < ws.size() && known_noun(ws[i + 1]) && !adjective(ws[i + 1]) &&
+                    !is_place_preposition(ws[i + 1]) && known_noun(ws[i]))
+                    continue;
+                // (Not one's kin: "He is the son of a family from the village" says no work.)
+                if (const Entry& e = look_up(ws[i]);
+                    e.known && is_person_word(e.base) && !plain_person(e.base) && !kin_tie(e.base))
+                    role = e.base;
+                break;
+            }
+            if (role.empty()) continue;
+            const auto& first = r.sentences[static_cast<std::size_t>(back)].about;
+            if (std::find(first.begin(), first.end(), was) == first.end()) continue;
+            std::set<long> chain{back};
+            for (std::size_t k = static_cast<std::size_t>(back); k < r.sentences.size(); ++k) {
+                Sentence& t = r.sentences[k];
+                if (static_cast<long>(k) != back && !chain.count(t.refers_to)) continue;
+                if (std::find(t.about.begin(), t.about.end(), was) == t.about.end()) continue;
+                chain.insert(static_cast<long>(k));
+                for (std::string& a : t.about)
+                    if (a == was) a = role;
+                for (Thing& th : t.things)
+                    if (th.name == was) {
+                        th.name = role;
+                        th.kinds = kinds(role);
+                    }
             }
         }
     }

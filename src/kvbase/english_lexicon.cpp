@@ -213,10 +213,10 @@ Chain chain_walk(unsigned long offset) {
         first = false;
         frontier = std::move(next);
     }
-    // A structure that stands up on its own ("a tower", "the bridge", "a silo") is a thing one films, not
-    // what is built into the land ("the walls", "a terrace").
+    // A structure that stands up on its own ("a tower", "the bridge", "a silo", "the rope bridge") is a thing
+    // one films, not what is built into the land ("the walls", "a terrace").
     if (artifact && !c.filmable && !c.kinds.empty() &&
-        (c.kinds.front() == "structure" ||
+        (c.kinds.front() == "structure" || c.kinds.front() == "bridge" ||
          std::find(c.kinds.begin(), c.kinds.end(), "tower") != c.kinds.end()))
         c.filmable = true;
     if (farm || (!c.own.empty() && c.own.front() == "farm"))

@@ -827,6 +827,36 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"At the top of the lane, beside the chapel, stands the little school, "
           "with a bell and a clock above the gate."},
          {"school"}},
+        // Two names, then what they both are; a given name that is also a word opens the sentence.
+        {{"Pat and Malcolm climb the steps to the lookout.", "They are volunteer watchkeepers.",
+          "Pat opens the logbook."},
+         {"watchkeeper", "watchkeeper", "watchkeeper"}},
+        {{"Ruth unlocks the shed.", "Behind her comes Dennis with the flask.",
+          "They are both beekeepers from the village.", "Dennis lifts the first lid."},
+         {"beekeeper", "beekeeper", "beekeeper", "beekeeper"}},
+        // A work the lexicon knows only as a man; a plain man, where nothing says more.
+        {{"Peter Hale walks along the bank.", "He has worked here all his life.",
+          "He has been the decoyman since his father died."},
+         {"decoyman", "decoyman", "decoyman"}},
+        {{"Aled is a young man from the village.", "Aled mends the nets."}, {"man", "man"}},
+        // An animal's name that is a made thing's word; a breed said with a capital; an owner's animal.
+        {{"Biscuit is a fat Shetland pony with a white blaze.", "Biscuit trots to the gate."},
+         {"pony", "pony"}},
+        {{"The farm's old pony is called Biscuit.", "Biscuit trots to the gate."}, {"pony", "pony"}},
+        // A plain man or woman said after to be someone is that one throughout.
+        {{"At noon a man comes in from the cold with a sack over his shoulder.",
+          "He is Arthur, the shepherd from the top farm, and he has brought a fleece.",
+          "He sets it down by the door."},
+         {"shepherd", "shepherd", "shepherd"}},
+        {{"A woman steps off the bus with a basket.", "She is Mair, a farmer from the hill.",
+          "Mair walks up the lane."},
+         {"farmer", "farmer", "farmer"}},
+        // What a name does in one sentence and works as in the next.
+        {{"Beside the window sits Elin, a young woman in a green apron.",
+          "She came to the bakery as an apprentice last spring.", "Elin shapes the loaves."},
+         {"apprentice", "apprentice", "apprentice"}},
+        // A sort of bridge stands on its own, as a bridge does.
+        {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
     // A name said with an article is no woman's, though "she" follows it: a boat's.
