@@ -802,6 +802,16 @@ std::string clause_opener(const Parse& p, int from) {
             if (d == "the" || d == "every" || d == "each" || d == "next" || d == "first" || d == "last")
                 return "the time";
         }
+        // ("At once every marmot dives", "Once a week a truck comes": a time, not "once the rain stops".)
+        if (w.low == "once") {
+            const std::string& before = i > 0 ? p.words[static_cast<std::size_t>(i - 1)].low : "";
+            const std::string& next = static_cast<std::size_t>(i) + 1 < p.words.size()
+                                          ? p.words[static_cast<std::size_t>(i) + 1].low
+                                          : "";
+            if (before == "at" || next == "a" || next == "an" || next == "every" || next == "more" ||
+                next == "again" || next == "upon")
+                continue;
+        }
         // ("After a while it turns": a noun after an article.)
         if (is_subordinator(w.low) && i > 0 &&
             (p.words[static_cast<std::size_t>(i - 1)].low == "a" ||
@@ -2800,7 +2810,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // works as.
         static const kv::re::Pattern works_as(
             "\\bas (?:an?|the|his|her|[A-Z][a-z]+'s) ((?:[a-z-]+ ){0,2}[a-z-]+)(?=[,.;!?]|$| "
-            "(?:for|since)\\b)");
+            "(?:for|since)\\b| [a-z]+ (?:years?|months?|weeks?|days?) ago\\b)");
         static const kv::re::Pattern opens_with_pronoun("^(?:[A-Z][a-z]+,? )?(?:He|he|She|she)\\b");
         // The one name that does something in a sentence, where it names one only.
         const auto one_doer = [&](std::size_t at) -> std::optional<kv::re::Match> {
@@ -2961,9 +2971,13 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 } else if (at > 0 && opens_with_pronoun.search(s)) {
                     // ("At the next bench sits Tomas ... He came to the museum as an apprentice": or the one
                     // name it says.)
-                    if (auto who = one_doer(at - 1))
+                    // (Past a sentence that names no one: "... sits Tomas. The woodworm have been at its
+                    // legs. He came to the museum as an apprentice".)
+                    std::size_t back = at - 1;
+                    if (back > 0 && names_in(sentences[back]).empty() && !one_doer(back)) --back;
+                    if (auto who = one_doer(back))
                         say(who->group(1), who->group(2), w);
-                    else if (auto one = one_named(at - 1))
+                    else if (auto one = one_named(back))
                         say(one->first, one->second, w);
                 }
             }

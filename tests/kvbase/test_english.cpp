@@ -855,6 +855,13 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Beside the window sits Elin, a young woman in a green apron.",
           "She came to the bakery as an apprentice last spring.", "Elin shapes the loaves."},
          {"apprentice", "apprentice", "apprentice"}},
+        // The same past a sentence of no one.
+        {{"At the end of the yard sits Huw, an old man in a cap.", "The hens scratch by the door.",
+          "He came to the farm as a shepherd forty years ago.", "Huw lights his pipe."},
+         {"shepherd", "hen", "shepherd", "shepherd"}},
+        // "Once" that says when opens no clause.
+        {{"At once every marmot on the slope dives into its burrow."}, {"marmot"}},
+        {{"Once a week a tanker truck comes up the valley road."}, {"truck"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
