@@ -1093,6 +1093,26 @@ Parse read_parse(const std::string& text) {
     Parse p = parse(text);
     // The words the parse was read from, where a plainer wording read better ("two" for "a pair of").
     std::string said = text;
+    // "Every morning at six Bronwen unlocks the door": a time said first, which the grammar may read as the
+    // subject where a name it does not know follows; read with the comma a writer might have put there.
+    {
+        static const kv::re::Pattern time_first(
+            "^(?:Every|Each|This|That|Next|Last|One|Early|Late) (?:[a-z]+ )?([a-z]+)"
+            "(?: (?:at|in|on|after|before) [a-z]+)?(?= [A-Z][a-z]+ [a-z])");
+        if (auto m = time_first.search(text); m && is_a(m->group(1), "time period")) {
+            const bool time_subject = std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                return subject_label(k.label) && k.l > 0 && k.l < 4 &&
+                       p.words[static_cast<std::size_t>(k.l)].low == m->group(1);
+            });
+            const auto at = static_cast<std::size_t>(m->end(0));
+            const std::string again_said = text.substr(0, at) + "," + text.substr(at);
+            if (Parse again = parse(again_said);
+                (time_subject || nulls(p) > 0) && nulls(again) + again.odd <= nulls(p) + p.odd) {
+                p = std::move(again);
+                said = again_said;
+            }
+        }
+    }
     static const kv::re::Pattern joint(
         R"(, (?:and|but) (?=(?:he|she|it|they|the|a|an|his|her|its|their|there)\b))");
     // (The joint's comma in the parse's words; 0: none.)
@@ -3034,8 +3054,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         }
         // ("The Lowrie family have farmed here": the family, whatever its name, before any name is said as
         // what it is bound to.)
-        if (said.find(" famil") != std::string::npos)
-            said = kv::re::sub("\\b([Tt]he) [A-Z][a-z]+ (famil(?:y|ies))\\b", "\\g<1> \\g<2>", said);
+        // (Or the kin it names: "the Larsen twins".)
+        said = kv::re::sub(
+            "\\b([Tt]he) [A-Z][a-z]+ "
+            "(famil(?:y|ies)|twins|brothers|sisters|sons|daughters|boys|girls|children)\\b",
+            "\\g<1> \\g<2>", said);
         // Names said before this sentence, as their things.
         for (const auto& [name, b] : bound) said = as_bound(said, name, b);
         // Names this sentence gives.

@@ -862,6 +862,12 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // "Once" that says when opens no clause.
         {{"At once every marmot on the slope dives into its burrow."}, {"marmot"}},
         {{"Once a week a tanker truck comes up the valley road."}, {"truck"}},
+        // A time said first, before a name the grammar does not know.
+        {{"Every morning at six Bronwen Price unlocks the door and lights the stove.",
+          "She has run the cafe for twenty years, and her mother ran it before her."},
+         {"woman", "woman+mother"}},
+        // Kin said with their family's name.
+        {{"The Larsen twins run up their drive with the black dog leaping around them."}, {"twin"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
