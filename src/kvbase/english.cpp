@@ -4359,6 +4359,49 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             }
         }
     }
+    // A word whose usual sense is a place or a way, and another a building ("refuge": a shelter; "hall"),
+    // means the building where the sentence says what it is built of or has ("a stone refuge with a red
+    // door", "a hall with tall windows") or that it stands somewhere.
+    {
+        static const std::set<std::string, std::less<>> built_of{
+            "stone", "brick", "wooden",   "timber", "tin",         "concrete", "iron",
+            "steel", "glass", "thatched", "slate",  "whitewashed", "log",      "corrugated"};
+        static const std::set<std::string, std::less<>> has{
+            "door", "doors", "roof", "roofs", "chimney", "chimneys", "window", "windows", "porch", "walls"};
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (is_title(texts[i])) continue;
+            const std::vector<std::string>& ws = words[i];
+            for (std::size_t k = 0; k < ws.size(); ++k) {
+                const Entry& e = look_up(ws[k]);
+                if (!e.known || e.filmable || e.creature || e.proper || senses[i].count(e.base)) continue;
+                if (more_adjective_than_noun(ws[k])) continue;
+                const bool material = k > 0 && built_of.count(ws[k - 1]);
+                bool with_part = false;
+                for (std::size_t j = k + 1; j + 2 < ws.size() && j < k + 3; ++j)
+                    if ((ws[j] == "with" && (is_determiner(ws[j + 1]) || possessive_number(ws[j + 1]))) ||
+                        (j == k + 1 && (ws[j] == "has" || ws[j] == "had")))
+                        for (std::size_t h = j + 1; h < ws.size() && h < j + 5; ++h)
+                            with_part = with_part || has.count(ws[h]) > 0;
+                const bool stands = (k + 1 < ws.size() && (ws[k + 1] == "stands" || ws[k + 1] == "stand")) ||
+                                    (k >= 2 && (ws[k - 2] == "stands" || ws[k - 2] == "stand"));
+                if (!material && !with_part && !stands) continue;
+                // (What it is made of says only that it is made: "a wooden chest" is the box, not the
+                // body's.)
+                for (const Told& t : senses_told(ws[k])) {
+                    const Entry& one = look_up(t.key);
+                    const auto built = [&](const std::string& x) {
+                        return x == "building" || x == "shelter" || x == "housing" ||
+                               (material && x == "instrumentality");
+                    };
+                    if (one.known && one.filmable && !one.creature &&
+                        std::any_of(one.kinds.begin(), one.kinds.end(), built)) {
+                        senses[i].emplace(e.base, t.key);
+                        break;
+                    }
+                }
+            }
+        }
+    }
     // One sense a script: a word whose other sense the script as a whole speaks of, by three words at least
     // that the lexicon tells it by and two more than any sense like the usual one ("the organ" among pipes,
     // bellows and air), means that sense wherever it is said.

@@ -868,6 +868,12 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"woman", "woman+mother"}},
         // Kin said with their family's name.
         {{"The Larsen twins run up their drive with the black dog leaping around them."}, {"twin"}},
+        // A word whose usual sense is a place, a way or a part of the body names the made thing where the
+        // sentence says what it is built of, has or where it stands.
+        {{"High on the ridge, above the last of the pines, stands a stone refuge with a red door."},
+         {"refuge"}},
+        {{"The old hall has tall windows and a slate roof."}, {"hall"}},
+        {{"At the end of the hall stands a wooden chest."}, {"chest"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
