@@ -3775,6 +3775,34 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                             got.word = words.front();
                             got.members = words;
                         }
+                // "Then the two of them turn the screw", "both of them": two, so the two people the sentences
+                // before spoke of one at a time, or the pair "and" joined, rather than some many things.
+                if (s.pronoun == 2 && s.word + 2 < static_cast<int>(f.p.words.size()) &&
+                    got.members.size() != 2 &&
+                    (f.p.words[static_cast<std::size_t>(s.word)].low == "two" ||
+                     f.p.words[static_cast<std::size_t>(s.word)].low == "both") &&
+                    f.p.words[static_cast<std::size_t>(s.word) + 1].low == "of" &&
+                    f.p.words[static_cast<std::size_t>(s.word) + 2].low == "them") {
+                    std::vector<std::string> two;
+                    long from = -1;
+                    for (int back = 1; back <= 3 && back <= static_cast<int>(si) && two.size() < 2; ++back) {
+                        // (In the order said: the sentence further back first.)
+                        std::vector<std::string> here;
+                        for (const Mention& m : mentions[si - static_cast<std::size_t>(back)]) {
+                            if (m.about && m.film && m.members.size() == 2 && two.empty() && here.empty()) {
+                                here = m.members;
+                                break;
+                            }
+                            if (m.about && m.film && m.person && m.number == 1 &&
+                                std::find(two.begin(), two.end(), m.word) == two.end() &&
+                                std::find(here.begin(), here.end(), m.word) == here.end())
+                                here.push_back(m.word);
+                        }
+                        if (!here.empty()) from = static_cast<long>(si) - back;
+                        two.insert(two.begin(), here.begin(), here.end());
+                    }
+                    if (two.size() == 2) got = {two.front(), from, two};
+                }
                 // "It is a whale, forty metres long" of the kite: a made thing said to be a creature is a
                 // figure of one, which "the whale" says after.
                 if (!figure.empty() && !got.word.empty() && got.members.empty() && known_noun(got.word) &&

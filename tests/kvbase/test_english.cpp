@@ -874,6 +874,14 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"refuge"}},
         {{"The old hall has tall windows and a slate roof."}, {"hall"}},
         {{"At the end of the hall stands a wooden chest."}, {"chest"}},
+        // "The two of them", "both of them": two people, not the many things said last.
+        {{"Gwen tips the apples into the mill.", "She is a farmer.",
+          "Her father folds the cloths into parcels.", "The parcels are piled up on the press.",
+          "Then the two of them turn the screw together."},
+         {"farmer", "farmer", "father", "parcel", "farmer+father"}},
+        {{"The shepherd and his son walk up the hill.", "The ewes follow them.",
+          "Both of them stop at the gate."},
+         {"shepherd+son", "ewe", "shepherd+son"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
