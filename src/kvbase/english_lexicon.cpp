@@ -294,6 +294,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
     bool person = false;                  // the usual sense is a person
     bool made_usual = false;              // the usual sense is a made thing of no kind one films by name
     bool shape = false;                   // the usual sense is a shape, and no sense is a place
+    bool quantity = false;                // a sense of such a shape's word before this one is an amount
     std::vector<std::string> shape_built;  // the kinds of the first sense of such a word that is built
     bool food = false;                    // the usual sense is made food
     // A word made to name one who does a thing ("climber", "fireman") names that person, where its senses
@@ -367,7 +368,8 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 e.abstract = false;
                 made_usual = food = false;
                 std::swap(e.kinds, c.kinds);
-            } else if (shape && !e.filmable && c.filmable && !c.living && !c.person && !c.instance) {
+            } else if (shape && !quantity && !e.filmable && c.filmable && !c.living && !c.person &&
+                       !c.instance) {
                 // A shape's word names a made thing of that shape too ("the wedges ring"), unless it names a
                 // place as well ("the square").
                 e.filmable = true;
@@ -382,6 +384,10 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 e.abstract = false;
                 std::swap(e.kinds, c.kinds);
             }
+            // (A shape that is also a small amount of a liquid is that, before any made thing: "drops of
+            // rain", not the theatre's curtain.)
+            if (shape && std::find(c.kinds.begin(), c.kinds.end(), "indefinite quantity") != c.kinds.end())
+                quantity = true;
             // (Or, where no sense is a thing one films by its kind, something built: "the dome turns".)
             if (shape && !e.filmable && shape_built.empty() && !c.living && !c.person && !c.instance &&
                 std::find(c.kinds.begin(), c.kinds.end(), "structure") != c.kinds.end() &&

@@ -882,6 +882,9 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The shepherd and his son walk up the hill.", "The ewes follow them.",
           "Both of them stop at the gate."},
          {"shepherd+son", "ewe", "shepherd+son"}},
+        // Drops of rain are the rain, not a theatre's curtain.
+        {{"The first heavy drops fall on the saddles, and the ponies turn their tails to the wind."},
+         {"pony"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
