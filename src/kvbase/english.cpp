@@ -1098,8 +1098,13 @@ Parse read_parse(const std::string& text) {
     {
         static const kv::re::Pattern time_first(
             "^(?:Every|Each|This|That|Next|Last|One|Early|Late) (?:[a-z]+ )?([a-z]+)"
-            "(?: (?:at|in|on|after|before) [a-z]+)?(?= [A-Z][a-z]+ [a-z])");
-        if (auto m = time_first.search(text); m && is_a(m->group(1), "time period")) {
+            "(?: (?:at|in|on|after|before) [a-z]+)?(?= [A-Z][a-z]+ [a-z]| "
+            "(?:it|he|she|they|the|an?|his|her|its|"
+            "their) [a-z])");
+        // ("Every few steps it stops": or how often, where the grammar left words unlinked.)
+        if (auto m = time_first.search(text);
+            m && (is_a(m->group(1), "time period") ||
+                  (nulls(p) > 0 && (text.starts_with("Every ") || text.starts_with("Each "))))) {
             const bool time_subject = std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
                 return subject_label(k.label) && k.l > 0 && k.l < 4 &&
                        p.words[static_cast<std::size_t>(k.l)].low == m->group(1);

@@ -866,6 +866,8 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Every morning at six Bronwen Price unlocks the door and lights the stove.",
           "She has run the cafe for twenty years, and her mother ran it before her."},
          {"woman", "woman+mother"}},
+        {{"A curlew walks across the mud.", "Every few steps it stops and pulls out a worm."},
+         {"curlew", "curlew"}},
         // Kin said with their family's name.
         {{"The Larsen twins run up their drive with the black dog leaping around them."}, {"twin"}},
         // A word whose usual sense is a place, a way or a part of the body names the made thing where the
