@@ -3756,6 +3756,24 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                                                      sex_said(said) != 0, sex_said(said));
                 subject_it = false;
                 number_strict = false;
+                // "In a few weeks they will hatch into small snails": what eggs hatch into, grow into or turn
+                // into is what the sentence is about.
+                if (!s.expletive && !got.word.empty() && !look_up(got.word).creature)
+                    for (std::size_t w = static_cast<std::size_t>(s.word) + 1; w + 1 < f.p.words.size();
+                         ++w) {
+                        const std::string& v = f.p.words[w].low;
+                        if (f.p.words[w + 1].low != "into" ||
+                            !(v == "hatch" || v == "hatches" || v == "grow" || v == "grows" || v == "turn" ||
+                              v == "turns" || v == "change" || v == "changes"))
+                            continue;
+                        for (std::size_t n = w + 2; n < f.p.words.size() && n < w + 7; ++n)
+                            if (const Entry& e = look_up(f.p.words[n].low);
+                                e.known && e.creature && noun_tag(f.p.words[n])) {
+                                got = {e.base, static_cast<long>(si), {}};
+                                break;
+                            }
+                        break;
+                    }
                 // "A wren ducks in and out. Will finds something in the reeds. It is a harvest mouse": an
                 // animal the copula names that nothing said before is a kind of is what the pronoun is.
                 // (Of any sense of the word before: "It is the largest fish" after the pike.)

@@ -884,6 +884,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The shepherd and his son walk up the hill.", "The ewes follow them.",
           "Both of them stop at the gate."},
          {"shepherd+son", "ewe", "shepherd+son"}},
+        // Eggs one films, and what they hatch into.
+        {{"A moorhen has built her nest in the reeds.", "Six speckled eggs lie in the nest.",
+          "In three weeks they will hatch into chicks.", "They will swim behind their mother."},
+         {"moorhen", "egg", "chick", "chick"}},
         // Drops of rain are the rain, not a theatre's curtain.
         {{"The first heavy drops fall on the saddles, and the ponies turn their tails to the wind."},
          {"pony"}},
