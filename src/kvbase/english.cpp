@@ -220,23 +220,35 @@ Dictionary dictionary() {
 
 // A word the grammar lists as a given name ("Tom", "Helen", "Stan"), whatever else it may be: its entries
 // of that list carry the subscript "m", "f" or "b".
-bool given_name(const std::string& w) {
+// `given_sex`: 1 a man's ("m"), -1 a woman's ("f"), 0 either ("b") or none.
+bool given_name(const std::string& w, int* given_sex = nullptr) {
     static std::mutex m;
-    static std::map<std::string, bool, std::less<>> known;
+    static std::map<std::string, std::pair<bool, int>, std::less<>> known;
     std::lock_guard<std::mutex> hold(m);
-    if (auto it = known.find(w); it != known.end()) return it->second;
-    bool given = false;
-    if (Dictionary d = dictionary()) {
-        Dict_node* list = dictionary_lookup_list(d, w.c_str());
-        for (Dict_node* x = list; x; x = x->right) {
-            const std::string_view e = x->string ? x->string : "";
-            const std::size_t mark = e.rfind('\3');
-            given = given || (mark != std::string_view::npos && mark + 2 == e.size() &&
-                              std::string_view("mfb").find(e[mark + 1]) != std::string_view::npos);
+    auto it = known.find(w);
+    if (it == known.end()) {
+        bool given = false;
+        std::set<char> marks;
+        if (Dictionary d = dictionary()) {
+            Dict_node* list = dictionary_lookup_list(d, w.c_str());
+            for (Dict_node* x = list; x; x = x->right) {
+                const std::string_view e = x->string ? x->string : "";
+                const std::size_t mark = e.rfind('\3');
+                if (mark != std::string_view::npos && mark + 2 == e.size() &&
+                    std::string_view("mfb").find(e[mark + 1]) != std::string_view::npos) {
+                    given = true;
+                    marks.insert(e[mark + 1]);
+                }
+            }
+            free_lookup_list(d, list);
         }
-        free_lookup_list(d, list);
+        const int sex = marks.size() == 1 && *marks.begin() == 'm'   ? 1
+                        : marks.size() == 1 && *marks.begin() == 'f' ? -1
+                                                                     : 0;
+        it = known.emplace(w, std::make_pair(given, sex)).first;
     }
-    return known.emplace(w, given).first->second;
+    if (given_sex) *given_sex = it->second.second;
+    return it->second.first;
 }
 
 Word split_word(const char* raw) {
@@ -4523,6 +4535,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             "(?:^|(?<=[a-z,;] ))([A-Z][a-z]+)(?: [A-Z][a-z]+(?:[A-Z][a-z]+)?)?\\b");
         static const kv::re::Pattern pronoun_after("\\b(he|his|him|she|her)\\b", kv::re::IGNORECASE);
         std::map<std::string, std::pair<int, int>> said_of;  // he's, she's
+        std::set<std::string> seen;                          // every such name
         // (Not a name said with an article: "the Marjorie Kay" is a boat's.)
         static const kv::re::Pattern with_article(R"(\b[Tt]he ([A-Z][a-z]+)\b)");
         std::set<std::string> a_things;
@@ -4537,7 +4550,16 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 if (std::any_of(s.things.begin(), s.things.end(),
                                 [&](const Thing& t) { return t.name == low && !t.known; }))
                     here.emplace(low, static_cast<std::size_t>(m.end(0)));
+                // (A given name the lexicon has as a word: "Tom feeds the hens" is no tomcat.)
+                // (Not one the script bound to a thing, which the sentence was read without.)
+                // (Nor a time, a place, a plant or a stuff, which a sentence may open with bare: "May brings
+                // the first swallows", "Heather covers the hill", "Grace" of no one.)
+                else if (given_name(m.group(1)) && at < said.size() && !is_a(low, "time period") &&
+                         !is_a(low, "time unit") && !is_a(low, "location") && !is_a(low, "plant") &&
+                         !look_up(low).mass && kv::re::search("\\b" + m.group(1) + "\\b", said[at]))
+                    here.emplace(low, static_cast<std::size_t>(m.end(0)));
             }
+            for (const auto& [low, end] : here) seen.insert(low);
             if (here.size() != 1) continue;
             const auto& [name, end] = *here.begin();
             const std::string after =
@@ -4547,18 +4569,31 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 (sex_said(lower_ascii(p->group(1))) > 0 ? his : hers) += 1;
             }
         }
+        // (Where no pronoun says, the grammar's own list of given names: "Tom feeds the hens".)
+        for (const std::string& low : seen) {
+            std::string name = low;
+            name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+            if (int sex = 0; given_name(name, &sex) && sex != 0 && !said_of.count(low))
+                said_of[low] = sex > 0 ? std::make_pair(1, 0) : std::make_pair(0, 1);
+        }
         for (const auto& [name, c] : said_of) {
             if ((c.first > 0) == (c.second > 0)) continue;
             const std::string as = c.first > 0 ? "man" : "woman";
+            std::string said = name;
+            said[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(said[0])));
+            const bool given = given_name(said);
+            const kv::re::Pattern opens("^" + said + "(?: [A-Z][a-z]+)? (?:[a-z]+ly )?[a-z]+(?:s|ed)\\b");
             for (Sentence& s : r.sentences) {
                 for (Thing& t : s.things)
-                    if (t.name == name && !t.known) {
+                    if (t.name == name && (!t.known || given)) {
                         t.name = as;
                         t.kinds = kinds(as);
                         t.known = true;
                     }
                 for (std::string& a : s.about)
                     if (a == name) a = as;
+                // (One the lexicon read as no thing at all: "Anna opens the gate".)
+                if (given && s.about.empty() && opens.search(s.text)) s.about.push_back(as);
                 std::vector<std::string> once;
                 for (const std::string& a : s.about)
                     if (std::find(once.begin(), once.end(), a) == once.end()) once.push_back(a);

@@ -868,6 +868,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"woman", "woman+mother"}},
         {{"A curlew walks across the mud.", "Every few steps it stops and pulls out a worm."},
          {"curlew", "curlew"}},
+        // A given name the lexicon has as a word is a man's or a woman's, by the grammar's list of names;
+        // not a time or a plant a sentence opens with bare.
+        {{"Tom feeds the hens."}, {"man"}},
+        {{"Anna opens the gate."}, {"woman"}},
+        {{"May brings the first swallows.", "Heather covers the hill."}, {"-", "-"}},
         // Kin said with their family's name.
         {{"The Larsen twins run up their drive with the black dog leaping around them."}, {"twin"}},
         // A word whose usual sense is a place, a way or a part of the body names the made thing where the
