@@ -82,9 +82,9 @@ int possessive_number(std::string_view w) {
 }
 // Words that stand for some of a group said before ("some of them", "each one").
 bool is_quantifier(std::string_view w) {
-    static const std::set<std::string, std::less<>> q{"one",  "ones", "each", "some",    "many", "most",   "all",
-                                                      "both", "few",  "several", "none", "others", "either",
-                                                      "neither", "any"};
+    static const std::set<std::string, std::less<>> q{
+        "one", "ones",    "each", "some",   "many",   "most",    "all", "both",
+        "few", "several", "none", "others", "either", "neither", "any", "other"};
     return q.count(w) > 0;
 }
 // A number said as a word ("thirty", "a hundred", "dozens"), which may stand alone for that many things.
@@ -2301,7 +2301,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 if (of_what < 0 || pronoun_number(p.words[static_cast<std::size_t>(of_what)].low) ||
                     p.words[static_cast<std::size_t>(of_what)].low == "them") {
                     s.pronoun = 2;
-                    s.head_number = of_what < 0 && (w.low == "one" || w.low == "each") ? 1 : 2;
+                    // ("The other watches it": the one of the two not said.)
+                    s.head_number =
+                        of_what < 0 && (w.low == "one" || w.low == "each" || w.low == "other") ? 1 : 2;
                     f.subjects.push_back(s);
                     continue;
                 }

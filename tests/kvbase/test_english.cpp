@@ -873,6 +873,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Tom feeds the hens."}, {"man"}},
         {{"Anna opens the gate."}, {"woman"}},
         {{"May brings the first swallows.", "Heather covers the hill."}, {"-", "-"}},
+        // "The other" alone is the one of those said before that was not.
+        {{"Two herons stand in the shallows.", "One of them has caught an eel.",
+          "The other watches it enviously."},
+         {"heron", "heron", "heron"}},
         // Kin said with their family's name.
         {{"The Larsen twins run up their drive with the black dog leaping around them."}, {"twin"}},
         // A word whose usual sense is a place, a way or a part of the body names the made thing where the
