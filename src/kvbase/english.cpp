@@ -227,7 +227,6 @@ bool given_name(const std::string& w, int* given_sex = nullptr) {
     std::lock_guard<std::mutex> hold(m);
     auto it = known.find(w);
     if (it == known.end()) {
-        bool given = false;
         std::set<char> marks;
         if (Dictionary d = dictionary()) {
             Dict_node* list = dictionary_lookup_list(d, w.c_str());
@@ -235,17 +234,15 @@ bool given_name(const std::string& w, int* given_sex = nullptr) {
                 const std::string_view e = x->string ? x->string : "";
                 const std::size_t mark = e.rfind('\3');
                 if (mark != std::string_view::npos && mark + 2 == e.size() &&
-                    std::string_view("mfb").find(e[mark + 1]) != std::string_view::npos) {
-                    given = true;
+                    std::string_view("mfb").find(e[mark + 1]) != std::string_view::npos)
                     marks.insert(e[mark + 1]);
-                }
             }
             free_lookup_list(d, list);
         }
         const int sex = marks.size() == 1 && *marks.begin() == 'm'   ? 1
                         : marks.size() == 1 && *marks.begin() == 'f' ? -1
                                                                      : 0;
-        it = known.emplace(w, std::make_pair(given, sex)).first;
+        it = known.emplace(w, std::make_pair(!marks.empty(), sex)).first;
     }
     if (given_sex) *given_sex = it->second.second;
     return it->second.first;
@@ -1122,12 +1119,12 @@ Parse read_parse(const std::string& text) {
                        p.words[static_cast<std::size_t>(k.l)].low == m->group(1);
             });
             const auto at = static_cast<std::size_t>(m->end(0));
-            const std::string again_said = text.substr(0, at) + "," + text.substr(at);
-            if (Parse again = parse(again_said);
-                (time_subject || nulls(p) > 0) && nulls(again) + again.odd <= nulls(p) + p.odd) {
-                p = std::move(again);
-                said = again_said;
-            }
+            if (const std::string again_said = text.substr(0, at) + "," + text.substr(at);
+                time_subject || nulls(p) > 0)
+                if (Parse again = parse(again_said); nulls(again) + again.odd <= nulls(p) + p.odd) {
+                    p = std::move(again);
+                    said = again_said;
+                }
         }
     }
     static const kv::re::Pattern joint(
@@ -2580,7 +2577,6 @@ std::string about_text(const Sentence& sentence) {
     return out;
 }
 
-// A sense of the word is a person ("fireman", though its usual one is a game); "lounge" has none.
 // A word for a person that says nothing of what they do: a man, a girl, a neighbour.
 bool plain_person(const std::string& w) {
     const std::vector<std::string>& k = look_up(w).kinds;
@@ -2596,6 +2592,7 @@ bool plain_person(const std::string& w) {
     return !k.empty() && k.front() == "person" && !agent;
 }
 
+// A sense of the word is a person ("fireman", though its usual one is a game); "lounge" has none.
 bool some_sense_a_person(const std::string& w) {
     return is_person_word(w) || kinds_of_a_person(look_up(w).other_kinds);
 }
@@ -2737,7 +2734,6 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     // lighthouse keeper", "Nils and Mikkel are both herders", "Sara is Nils's daughter", or "She is the
     // coxswain" after a sentence whose one name does something): the name is that one from its first word on,
     // over a plain man or woman ("a woman called Fiona") another sentence makes of it.
-    const auto plain = [](const std::string& w) { return plain_person(w); };
     std::map<std::string, std::string> said_to_be;
     {
         static const std::string IS =
@@ -2776,6 +2772,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                                                "))? (?:[a-z]+ly )?[a-z]+(?:s|ed)\\b");
         // The first word of what follows the copula that names someone's work or place among people; a plural
         // for two names ("are both herders"), "the eldest of the gatherers".
+        // (A word the lexicon lacks, made to name one who does a thing: "he has been the decoyman", "they are
+        // volunteer watchkeepers".)
+        const auto made_agent = [&](const std::string& x) {
+            return !look_up(x).known && x.size() > 5 && agent_ending(singular_by_rule(x)) && nameable(x);
+        };
         const auto role_in = [&](const std::string& said_after) {
             int words = 0;
             const std::vector<std::string> ws = kv::re::findall("[a-z'-]+|,", said_after);
@@ -2801,12 +2802,6 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                      (ws[i + 1] == "," && named_nothing)))
                     continue;
                 const Entry& e = look_up(w);
-                // (A word the lexicon lacks, made to name one who does a thing: "he has been the decoyman",
-                // "they are volunteer watchkeepers".)
-                const auto made_agent = [&](const std::string& x) {
-                    return !look_up(x).known && x.size() > 5 && agent_ending(singular_by_rule(x)) &&
-                           nameable(x);
-                };
                 const std::string base = e.known ? e.base : made_agent(w) ? singular_by_rule(w) : w;
                 // (After the copula a word with a sense that is a person names one, whatever its usual
                 // sense: "she is the bell founder"; or one who does a thing, where its usual sense is an
@@ -2818,7 +2813,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     // (A compound's head is its last word: "the head gardener", "a master carpenter".)
                     if (i + 1 < ws.size() && ws[i + 1] != ",")
                         if (const Entry& next = look_up(ws[i + 1]);
-                            (next.known && is_person_word(next.base) && !plain(next.base)) ||
+                            (next.known && is_person_word(next.base) && !plain_person(next.base)) ||
                             made_agent(ws[i + 1]))
                             continue;
                     // ("the eldest of the gatherers", "one of the pickers": the many it is one of.)
@@ -2826,9 +2821,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                                                  said_after))
                         if (const Entry& many = look_up(of->group(1));
                             many.known && many.plural && is_person_word(many.base))
-                            return plain(many.base) ? std::string() : many.base;
+                            return plain_person(many.base) ? std::string() : many.base;
                     // ("He is Marta's neighbour": someone to someone, where the script says no more of him.)
-                    if (plain(base))
+                    if (plain_person(base))
                         return !look_up(base).kinds.empty() && look_up(base).kinds.front() == "person"
                                    ? "~" + base
                                    : std::string();
@@ -2912,7 +2907,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     say(n->group(1), n->participated(2) ? n->group(2) : "", w);
                 for (const std::string& w : kv::re::findall("[a-z]+", sentences[at - 1]))
                     if (const Entry& e = look_up(w); e.known && nameable(e.base) && is_person_word(e.base)) {
-                        if (!plain(e.base)) say(n->group(1), n->participated(2) ? n->group(2) : "", e.base);
+                        if (!plain_person(e.base))
+                            say(n->group(1), n->participated(2) ? n->group(2) : "", e.base);
                         break;
                     }
             } else if (auto n = pronoun_is.search(s);
@@ -2975,7 +2971,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 const auto says_plain = [&] {
                     for (const std::string& x : kv::re::findall("[a-z]+", m->group(3))) {
                         if (x == "who" || x == "that" || x == "and" || x == "but") break;
-                        if (const Entry& e = look_up(x); e.known && is_person_word(e.base) && plain(e.base)) {
+                        if (const Entry& e = look_up(x);
+                            e.known && is_person_word(e.base) && plain_person(e.base)) {
                             plain_said = e.base;
                             return true;
                         }
@@ -2987,17 +2984,17 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     for (const std::string& x : kv::re::findall("[a-z]+", sentences[at - 1]))
                         if (const Entry& e = look_up(x);
                             e.known && nameable(e.base) && is_person_word(e.base)) {
-                            if (!plain(e.base)) w = e.base;
+                            if (!plain_person(e.base)) w = e.base;
                             break;
                         }
                 // ("Aled is a young man from the village": a plain man, where nothing says more of him.)
-                if (w.empty() && says_plain() && !plain_said.empty()) w = "~" + plain_said;
+                if (w.empty() && says_plain()) w = "~" + plain_said;
                 say(m->group(1), m->group(2), w);
             }
             // "One of the mushers this year is a woman called Kaisa Lind": one of them.
             if (auto m = one_of_is.search(s))
                 if (const Entry& many = look_up(m->group(1));
-                    many.known && many.plural && !plain(many.base) && is_person_word(many.base))
+                    many.known && many.plural && !plain_person(many.base) && is_person_word(many.base))
                     say(m->group(2), m->participated(3) ? m->group(3) : "", many.base);
             if (auto t = then_pronoun_is.search(s)) say(t->group(1), t->group(2), role_in(t->group(3)));
             // (One of many is no one's work: "as the founders here have always done".)
@@ -3368,7 +3365,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             auto to_be = said_to_be.find(name);
             if (to_be == said_to_be.end() || bound_before.count(name) || b.pronoun) continue;
             const std::string was = b.as.substr(4);
-            if (!plain(was)) continue;
+            if (!plain_person(was)) continue;
             b.as = the(to_be->second);
             if (auto m = kv::re::search("\\b" + was + "\\b", said))
                 said = said.substr(0, static_cast<std::size_t>(m->start(0))) + to_be->second +
@@ -4452,12 +4449,12 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 if (!material && !with_part && !stands) continue;
                 // (What it is made of says only that it is made: "a wooden chest" is the box, not the
                 // body's.)
+                const auto built = [&](const std::string& x) {
+                    return x == "building" || x == "shelter" || x == "housing" ||
+                           (material && x == "instrumentality");
+                };
                 for (const Told& t : senses_told(ws[k])) {
                     const Entry& one = look_up(t.key);
-                    const auto built = [&](const std::string& x) {
-                        return x == "building" || x == "shelter" || x == "housing" ||
-                               (material && x == "instrumentality");
-                    };
                     if (one.known && one.filmable && !one.creature &&
                         std::any_of(one.kinds.begin(), one.kinds.end(), built)) {
                         senses[i].emplace(e.base, t.key);
@@ -4537,7 +4534,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             "(?:^|(?<=[a-z,;] ))([A-Z][a-z]+)(?: [A-Z][a-z]+(?:[A-Z][a-z]+)?)?\\b");
         static const kv::re::Pattern pronoun_after("\\b(he|his|him|she|her)\\b", kv::re::IGNORECASE);
         std::map<std::string, std::pair<int, int>> said_of;  // he's, she's
-        std::set<std::string> seen;                          // every such name
+        std::map<std::string, std::string> seen;             // every such name, as written
         // (Not a name said with an article: "the Marjorie Kay" is a boat's.)
         static const kv::re::Pattern with_article(R"(\b[Tt]he ([A-Z][a-z]+)\b)");
         std::set<std::string> a_things;
@@ -4550,18 +4547,21 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 const std::string low = lower_ascii(m.group(1));
                 if (a_things.count(low)) continue;
                 if (std::any_of(s.things.begin(), s.things.end(),
-                                [&](const Thing& t) { return t.name == low && !t.known; }))
+                                [&](const Thing& t) { return t.name == low && !t.known; })) {
                     here.emplace(low, static_cast<std::size_t>(m.end(0)));
+                    seen.emplace(low, m.group(1));
+                }
                 // (A given name the lexicon has as a word: "Tom feeds the hens" is no tomcat.)
                 // (Not one the script bound to a thing, which the sentence was read without.)
                 // (Nor a time, a place, a plant or a stuff, which a sentence may open with bare: "May brings
                 // the first swallows", "Heather covers the hill", "Grace" of no one.)
                 else if (given_name(m.group(1)) && at < said.size() && !is_a(low, "time period") &&
                          !is_a(low, "time unit") && !is_a(low, "location") && !is_a(low, "plant") &&
-                         !look_up(low).mass && kv::re::search("\\b" + m.group(1) + "\\b", said[at]))
+                         !look_up(low).mass && kv::re::search("\\b" + m.group(1) + "\\b", said[at])) {
                     here.emplace(low, static_cast<std::size_t>(m.end(0)));
+                    seen.emplace(low, m.group(1));
+                }
             }
-            for (const auto& [low, end] : here) seen.insert(low);
             if (here.size() != 1) continue;
             const auto& [name, end] = *here.begin();
             const std::string after =
@@ -4572,19 +4572,17 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             }
         }
         // (Where no pronoun says, the grammar's own list of given names: "Tom feeds the hens".)
-        for (const std::string& low : seen) {
-            std::string name = low;
-            name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        for (const auto& [low, name] : seen) {
             if (int sex = 0; given_name(name, &sex) && sex != 0 && !said_of.count(low))
                 said_of[low] = sex > 0 ? std::make_pair(1, 0) : std::make_pair(0, 1);
         }
         for (const auto& [name, c] : said_of) {
             if ((c.first > 0) == (c.second > 0)) continue;
             const std::string as = c.first > 0 ? "man" : "woman";
-            std::string said = name;
-            said[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(said[0])));
-            const bool given = given_name(said);
-            const kv::re::Pattern opens("^" + said + "(?: [A-Z][a-z]+)? (?:[a-z]+ly )?[a-z]+(?:s|ed)\\b");
+            const std::string& written = seen.at(name);
+            const bool given = given_name(written);
+            std::optional<kv::re::Pattern> opens;
+            if (given) opens.emplace("^" + written + "(?: [A-Z][a-z]+)? (?:[a-z]+ly )?[a-z]+(?:s|ed)\\b");
             for (Sentence& s : r.sentences) {
                 for (Thing& t : s.things)
                     if (t.name == name && (!t.known || given)) {
@@ -4595,7 +4593,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 for (std::string& a : s.about)
                     if (a == name) a = as;
                 // (One the lexicon read as no thing at all: "Anna opens the gate".)
-                if (given && s.about.empty() && opens.search(s.text)) s.about.push_back(as);
+                if (opens && s.about.empty() && opens->search(s.text)) s.about.push_back(as);
                 std::vector<std::string> once;
                 for (const std::string& a : s.about)
                     if (std::find(once.begin(), once.end(), a) == once.end()) once.push_back(a);

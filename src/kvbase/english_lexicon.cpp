@@ -168,7 +168,6 @@ Chain chain_walk(unsigned long offset) {
     bool physical = false;
     bool artifact = false;  // a made thing of some sort
     bool farm = false;
-    bool organism = false, living_thing = false;
     while (!frontier.empty()) {
         std::vector<long> next;
         for (long off : frontier) {
@@ -182,8 +181,6 @@ Chain chain_walk(unsigned long offset) {
                 // A farm is its land, which the film shows as the place.
                 if (name == "farm") farm = true;
                 if (name == "animal") c.living = true;
-                if (name == "organism") organism = true;
-                if (name == "living thing") living_thing = true;
                 if (name == "person") c.person = true;
                 // One who works a machine is a person, though the lexicon files "operator" apart ("driver").
                 if (name == "operator") c.person = c.filmable = true;
@@ -222,10 +219,9 @@ Chain chain_walk(unsigned long offset) {
         (c.kinds.front() == "structure" || c.kinds.front() == "bridge" ||
          std::find(c.kinds.begin(), c.kinds.end(), "tower") != c.kinds.end()))
         c.filmable = true;
-    // A living thing that is no organism is a creature's cell, which a film shows only as an egg laid
-    // ("the eggs lie in wire trays").
-    if (living_thing && !organism && !c.filmable &&
-        std::find(c.kinds.begin(), c.kinds.end(), "gamete") != c.kinds.end())
+    // A creature's egg cell, a living thing that is no organism, is what a film shows as an egg laid ("the
+    // eggs lie in wire trays").
+    if (!c.filmable && std::find(c.kinds.begin(), c.kinds.end(), "gamete") != c.kinds.end())
         c.filmable = true;
     if (farm || (!c.own.empty() && c.own.front() == "farm"))
         c.filmable = c.filmable && std::find(c.kinds.begin(), c.kinds.end(), "workplace") == c.kinds.end();
