@@ -69,6 +69,10 @@ int pronoun_number(std::string_view w) {
     if (w == "they") return 2;
     return 0;
 }
+// A pronoun for a person or a thing, as subject or object ("they", "them").
+bool personal_pronoun(std::string_view w) {
+    return pronoun_number(w) != 0 || w == "them" || w == "him" || w == "us" || w == "me";
+}
 // 1 for "he" and "his", -1 for "she" and "her", 0 for the others.
 int sex_said(std::string_view w) {
     if (w == "he" || w == "his" || w == "him") return 1;
@@ -1127,6 +1131,22 @@ Parse read_parse(const std::string& text) {
                 }
         }
     }
+    // "The older of the two is Fly": one of a number said, which the grammar reads as "of them".
+    if (nulls(p) > 0) {
+        static const kv::re::Pattern of_a_number(
+            R"(\b([Tt]he [a-z]+(?:er|est)) of the (?:two|three|four|five|six|pair)\b)");
+        if (auto m = of_a_number.search(said)) {
+            std::string again = said;
+            const auto at = static_cast<std::size_t>(m->end(1));
+            again.replace(at, static_cast<std::size_t>(m->end(0)) - at, " of them");
+            // (No worse: the steps after mend what "of them" leaves.)
+            if (Parse them = parse(again); nulls(them) <= nulls(p)) {
+                p = std::move(them);
+                said = again;
+            }
+        }
+    }
+
     static const kv::re::Pattern joint(
         R"(, (?:and|but) (?=(?:he|she|it|they|the|a|an|his|her|its|their|there)\b))");
     // (The joint's comma in the parse's words; 0: none.)
@@ -1161,7 +1181,10 @@ Parse read_parse(const std::string& text) {
         if (auto m = any_joint.search(text); m && (opens_a_place(m->group(1)) || adverb(m->group(1))))
             joined_at = m;
     const bool no_subject_before = joined_at && !subject_before_joint();
-    if (nulls(p) + p.odd > 0 || no_subject_before || (joined_at && no_subject_after)) {
+    // (Or where the grammar joined the nouns on either side of it, the verb after read as a plural noun:
+    // "..., and the billet spins fast".)
+    const bool nouns_joined = joint_comma > 0 && p.words[joint_comma + 1].tag.starts_with("j-");
+    if (nulls(p) + p.odd > 0 || no_subject_before || (joined_at && (no_subject_after || nouns_joined))) {
         // "The ranger is a young man from the valley, and he carries the jugs": main clauses ", and" or ",
         // but" join, which the grammar tangles in one reading of a long sentence, read each alone where
         // that reads better, and put side by side.
@@ -1195,7 +1218,9 @@ Parse read_parse(const std::string& text) {
                 if (Parse again = read_parse(text.substr(0, at) + "."); clause(again))
                     left = std::move(again);
             const int apart = nulls(left) + left.odd + nulls(right) + right.odd;
-            if (clause(left) && clause(right) && (apart == 0 || apart < nulls(p) + p.odd)) {
+            // (Where the grammar joined nouns across it, no worse reads better.)
+            if (clause(left) && clause(right) &&
+                (apart == 0 || apart < nulls(p) + p.odd || (nouns_joined && apart <= nulls(p) + p.odd))) {
                 Parse whole;
                 const std::size_t keep = ends(left);
                 whole.words.assign(left.words.begin(),
@@ -1235,7 +1260,6 @@ Parse read_parse(const std::string& text) {
                 said = again;
             }
     }
-
     if (nulls(p) > 0) {
         // "A truffle the size of a walnut": a measure said by a thing of a sort is set beside the noun it
         // measures, which the grammar would read as the measure's modifier.
@@ -1283,7 +1307,7 @@ Parse read_parse(const std::string& text) {
         for (std::size_t i = 1; i < p.words.size(); ++i) {
             const Word& w = p.words[i];
             if (w.tag != "null" || !letters(w.low)) continue;
-            if (pronoun_number(w.low)) continue;
+            if (personal_pronoun(w.low)) continue;
             const Entry& e = look_up(w.low);
             const std::string& b = p.words[i - 1].low;
             const bool unknown_after_article =
@@ -1798,6 +1822,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         if (!letters(w.low) || !std::isalpha(static_cast<unsigned char>(w.low[0]))) continue;
         // A helping verb is no thing, however the grammar links it ("the chamois have come out").
         if (is_have(w.low)) continue;
+        // Nor is a pronoun, though the grammar tags it as a noun ("the older of them is").
+        if (personal_pronoun(w.low)) continue;
         // A word of the grammar's own that the lexicon has no noun for is a pronoun or a determiner ("this",
         // "their"), not a thing.
         // A word the grammar knows that the lexicon has no noun for is a pronoun, a determiner or another
@@ -2745,6 +2771,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // ("She owns the school and is its chief instructor": said after another verb of hers.)
         static const std::string AND = "(?: [a-z]+s\\b[^,;.!?]*? and)?";
         static const kv::re::Pattern name_is("^" + NAME + "(?: (" + SURNAME + "))?" + AND + IS);
+        // "Her brother, Tomos, is a fisherman": the name set off after the subject is what it is said to be.
+        static const kv::re::Pattern set_off_is(
+            "^(?:[Tt]he |[Hh]is |[Hh]er |[Tt]heir |(?:[Tt]he )?[A-Za-z]+'s )(?:[a-z-]+ )?[a-z]+, " + NAME +
+            "(?: (" + SURNAME + "))?," + IS);
         static const kv::re::Pattern names_are("^" + NAME + " and (?:(?:his|her|their) (?:[a-z]+ ){0,2})?" +
                                                NAME + IS);
         // ("Now he is a dealer himself": a word that says when or how may come first.)
@@ -2762,6 +2792,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             "))? [a-z]+s? [^;]*?, (?:and|but) (?:(?:on|in|at|by|for|every|each|most|some) [A-Za-z ]+ "
             ")?(?:he|she)" +
             IS);
+        static const kv::re::Pattern one_of_set_off("(?:^|(?<=[a-z,;] ))" + NAME + "(?: (" + SURNAME +
+                                                    "))?, one of (?:the|his|her|their|our) (?:[a-z-]+ )?"
+                                                    "([a-z]+)(?=,|[.!?]$| who\\b)");
         static const kv::re::Pattern one_of_is(
             "^(?:One|Another) of (?:the|these|his|her|their) ([a-z]+s)\\b[a-z ]*? (?:is|was) (?:[a-z-]+ )*?"
             "(?:called |named )?" +
@@ -2882,7 +2915,14 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 return std::make_pair(who->group(1), who->participated(2) ? who->group(2) : "");
             if (!names.empty() && kv::re::match(names.front().first + "\\b", sentences[at]))
                 return names.front();
-            return std::nullopt;
+            // ("A young man called Tom, who helps Priya, ...": the one the sentence gives a name to.)
+            std::optional<std::pair<std::string, std::string>> given;
+            for (const auto& n : names)
+                if (kv::re::search("\\b(?:called|named) " + n.first + "\\b", sentences[at])) {
+                    if (given) return std::nullopt;
+                    given = n;
+                }
+            return given;
         };
         // "..., and she is the best handler in the valley": a later clause says what the pronoun is.
         // (With its article: "..., and she is painted white" says no one's work.)
@@ -2955,6 +2995,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 say(two->group(1), "", w);
                 say(two->group(2), "", w);
             }
+            if (auto m = set_off_is.search(s))
+                say(m->group(1), m->participated(2) ? m->group(2) : "", role_in(m->group(3)));
             if (auto m = name_is.search(s)) {
                 std::string w = role_in(m->group(3));
                 // "The verger comes over. Mr Dacre is a small, neat man": a name first said as a plain man
@@ -2996,6 +3038,13 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 if (const Entry& many = look_up(m->group(1));
                     many.known && many.plural && !plain_person(many.base) && is_person_word(many.base))
                     say(m->group(2), m->participated(3) ? m->group(3) : "", many.base);
+            // "Dai, one of the boatmen, rows out": one of the many set off after the name; where those are
+            // plain ("one of the dinner ladies"), only where nothing says more.
+            if (auto m = one_of_set_off.search(s))
+                if (const Entry& many = look_up(m->group(3));
+                    many.known && many.plural && is_person_word(many.base))
+                    say(m->group(1), m->participated(2) ? m->group(2) : "",
+                        plain_person(many.base) ? "~" + many.base : many.base);
             if (auto t = then_pronoun_is.search(s)) say(t->group(1), t->group(2), role_in(t->group(3)));
             // (One of many is no one's work: "as the founders here have always done".)
             if (auto a = works_as.search(s);
@@ -3034,11 +3083,33 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     (a_name(m.group(2)) || (given_name(m.group(1)) && capitalised.count(m.group(2)))) &&
                     !(e.known && e.natural) &&
                     !(e.known && e.filmable && !given_name(m.group(1)) &&
-                      known_noun(lower_ascii(m.group(2)))))
+                      known_noun(lower_ascii(m.group(2)))) &&
+                    // (Nor a work said as a title: "Farmer Giles".)
+                    !(e.known && !e.usual_proper && is_person_word(e.base) && !plain_person(e.base) &&
+                      !kin_tie(e.base)))
                     full_names.emplace(m.group(0), m.group(1));
         }
         for (const auto& [full, first] : full_names) said = kv::re::sub("\\b" + full + "\\b", first, said);
         const std::map<std::string, Bound> bound_before = bound;
+        // "Sergeant Lewis", "Farmer Giles": a work said as a title before a name is what that one is, unless
+        // the script says more.
+        {
+            static const kv::re::Pattern work_titled("\\b([A-Z][a-z]+) " + NAME + "(?: (" + SURNAME +
+                                                     "))?\\b");
+            std::string untitled = said;
+            for (const auto& m : work_titled.finditer(said)) {
+                const std::string title = lower_ascii(m.group(1));
+                const Entry& e = look_up(title);
+                if (!e.known || e.usual_proper || !is_person_word(e.base) || plain_person(e.base) ||
+                    kin_tie(e.base) || !a_person_name(m.group(2)) || bound.count(m.group(2)) ||
+                    said_to_be.count(m.group(2)))
+                    continue;
+                bound[m.group(2)] = {the(title), false};
+                if (m.participated(3) && !bound.count(m.group(3))) bound[m.group(3)] = {the(title), false};
+                untitled = kv::re::sub("\\b" + m.group(1) + " (?=" + m.group(2) + "\\b)", "", untitled);
+            }
+            said = std::move(untitled);
+        }
         // "Mrs Pryce": a woman of that name, unless the script says what she is; the title said no more.
         static const kv::re::Pattern titled("\\b(Mrs|Miss|Ms|Mr)\\.? (" + SURNAME + ")\\b");
         for (const auto& m : titled.finditer(said))
@@ -3067,6 +3138,27 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     break;
                 }
             }
+        }
+        // "Two greyhounds wait in the van. The bigger one, Rex, is six", "... come the sweepers. The eldest
+        // is Marguerite": one of the many said just before.
+        static const kv::re::Pattern one_of_those(
+            "^(?:(?:The|His|Her|Their) (?:[a-z]+ )?one, " + NAME +
+            ",|The ([a-z]+(?:er|est))(?: one)?(?: of (?:them|the [a-z]+))? "
+            "(?:is|was) " +
+            NAME + "\\b)");
+        if (auto m = one_of_those.search(said)) {
+            const std::string name = m->participated(1) ? m->group(1) : m->group(3);
+            // (What it says of the one is no work: "the eldest", which the lexicon has as a person.)
+            if (auto t = said_to_be.find(name);
+                t != said_to_be.end() && m->participated(2) && t->second == m->group(2))
+                said_to_be.erase(t);
+            for (std::size_t back = at; at > 0 && back-- > 0 && back + 2 >= at && !bound.count(name) &&
+                                        !said_to_be.count(name) && a_person_name(name);)
+                for (const std::string& w : kv::re::findall("[a-z]+", sentences[back]))
+                    if (const Entry& e = look_up(w); e.known && e.plural && e.creature) {
+                        bound[name] = {the(e.base), false};
+                        break;
+                    }
         }
         // ("The Lowrie family have farmed here": the family, whatever its name, before any name is said as
         // what it is bound to.)
@@ -3150,12 +3242,22 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 ")?([A-Z][a-z]+(?:[A-Z][a-z]+)?)((?: " +
                     SURNAME + ")?)(?: and " + NAME + ")?\\b",
                 said)) {
-            // ("a huge ginger Tamworth called Duchess": a breed said with a capital.)
-            if (!nameable(lower_ascii(c->group(1)))) break;
             // "The fireman, a young man called Dai,", "the driver arrives, an old man called Emrys": the
             // name set off after a thing said before it is that thing's, not the plain man's or woman's.
             std::string role = lower_ascii(c->group(1));
-            const std::string before = said.substr(0, static_cast<std::size_t>(c->start(1)));
+            std::string before = said.substr(0, static_cast<std::size_t>(c->start(1)));
+            // ("a stocky woman in a fleece hat called Bernadette": the one who wears or holds the made
+            // thing.)
+            if (!look_up(role).creature)
+                if (auto w = kv::re::search(
+                        "\\b([a-z]+) (?:in|with) (?:an?|the|his|her|their) (?:[a-z-]+ ){0,3}$", before);
+                    w && look_up(w->group(1)).known && look_up(w->group(1)).creature &&
+                    nameable(w->group(1))) {
+                    role = w->group(1);
+                    before = before.substr(0, static_cast<std::size_t>(w->start(1)));
+                }
+            // ("a huge ginger Tamworth called Duchess": a breed said with a capital.)
+            if (!nameable(role)) break;
             // ("The burner, an old man called Walter,": a thing that opens the sentence, set beside what the
             // name is given to, is that one, whatever else the lexicon calls it.)
             if (auto r = kv::re::search(
@@ -3365,7 +3467,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             auto to_be = said_to_be.find(name);
             if (to_be == said_to_be.end() || bound_before.count(name) || b.pronoun) continue;
             const std::string was = b.as.substr(4);
-            if (!plain_person(was)) continue;
+            // (Kin is no more than plain where the script says their work: "Her brother, Tomos, is a
+            // fisherman".)
+            if (!plain_person(was) && !kin_tie(was)) continue;
             b.as = the(to_be->second);
             if (auto m = kv::re::search("\\b" + was + "\\b", said))
                 said = said.substr(0, static_cast<std::size_t>(m->start(0))) + to_be->second +
@@ -3562,10 +3666,21 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
             };
             // The sentence's own main subjects before it first ("the farmer walks ..., and he guides them"),
             // then the subject of a clause before it, then what it named before it.
+            // (Not an animal the script has not called so, where a person it has is said before the pronoun:
+            // "A robin follows Maria as she weeds, waiting for her to turn up a worm".)
+            const auto called_so = [&](const std::string& w) {
+                const auto c = called.find(w);
+                return c != called.end() && c->second == sex;
+            };
+            const bool person_so_before =
+                he_she && sex != 0 && std::any_of(mine.begin(), mine.end(), [&](const Mention& o) {
+                    return o.person && o.pos < pos && o.number == number && called_so(o.word);
+                });
             for (const Mention& m : mine)
                 if (m.main && (m.number == number || m.head_number == number) && fits(m, true) &&
-                    !(object_pronoun && m.pos > pos))
-                    return {m.film ? m.word : "", static_cast<long>(si), {}};
+                    !(object_pronoun && m.pos > pos) &&
+                    !(person_so_before && !m.person && !called_so(m.word)))
+                    return Resolved{m.film ? m.word : "", static_cast<long>(si), {}};
             for (const Mention& m : mine)
                 if (m.sub && m.pos < pos && (m.number == number || m.head_number == number) && fits(m, true))
                     return {m.word, static_cast<long>(si), {}};
@@ -4021,6 +4136,21 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                         if (!found.empty()) break;
                     }
                 }
+            } else if (const auto c =
+                           std::find_if(f.complements.begin(), f.complements.end(),
+                                        [&](const auto& sc) { return sc.first == static_cast<int>(k); });
+                       c != f.complements.end() &&
+                       adjective(f.p.words[static_cast<std::size_t>(s.word)].low) &&
+                       f.nouns[static_cast<std::size_t>(c->second)].known &&
+                       f.nouns[static_cast<std::size_t>(c->second)].creature) {
+                // "The first to arrive is the coach": one said by a word of order or age is who it is said to
+                // be.
+                const Noun& n = f.nouns[static_cast<std::size_t>(c->second)];
+                m.word = n.word;
+                m.number = n.number;
+                m.film = n.film && !n.idle && !n.absorbed;
+                m.person = is_person(n.kinds);
+                m.creature = true;
             } else {
                 continue;
             }
@@ -4603,9 +4733,11 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
     }
     // A plain man or woman whom a later sentence says is someone ("A man comes in from the cold. He is the
     // shepherd from the top farm") is that one in every sentence that speaks of them.
+    // ("His name is Owen, and he is the arborist": or said after the name.)
     {
         static const kv::re::Pattern is_someone(
-            "^(?:He|She) (?:is|was|has been)(?: now| also| still)? (?:[A-Z][a-z]+(?: [A-Z][a-z]+)?, )?"
+            "^(?:He|She|(?:His|Her) name is [A-Z][a-z]+(?: [A-Z][a-z]+)?, and (?:he|she)) "
+            "(?:is|was|has been)(?: now| also| still)? (?:[A-Z][a-z]+(?: [A-Z][a-z]+)?, )?"
             "(?:an?|the|[a-z]+'s) ([a-z -]+)");
         for (std::size_t at = 1; at < r.sentences.size(); ++at) {
             const Sentence& s = r.sentences[at];
@@ -4620,8 +4752,10 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             for (std::size_t i = 0; i < ws.size() && i < 5; ++i) {
                 if (adjective(ws[i]) && !known_noun(ws[i])) continue;
                 // ("the village barber": a noun before its head.)
+                // (Not before "who": "the arborist who looks after the trees".)
                 if (i + 1 < ws.size() && known_noun(ws[i + 1]) && !adjective(ws[i + 1]) &&
-                    !is_place_preposition(ws[i + 1]) && known_noun(ws[i]))
+                    !is_place_preposition(ws[i + 1]) && ws[i + 1] != "who" && ws[i + 1] != "that" &&
+                    known_noun(ws[i]))
                     continue;
                 // (Not one's kin: "He is the son of a family from the village" says no work.)
                 if (const Entry& e = look_up(ws[i]);

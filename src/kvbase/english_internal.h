@@ -17,7 +17,8 @@ struct Entry {
     std::vector<std::string> synonyms;     // the words of its usual sense ("father", "male parent")
     std::vector<std::string> other_kinds;  // of its other senses
     std::vector<std::string> lemmas;       // every word of every kind of every sense
-    bool proper = false;                   // only a proper name ("Banks")
+    bool proper = false;                   // only a proper name ("Banks"), or its last sense is one
+    bool usual_proper = false;             // its usual sense is a proper name ("Lewis", not "farmer")
     bool creature = false;                 // its usual sense is an animal or a person
     bool part = false;                     // some sense is a part of a body or a covering ("horn", "sleeve")
     bool wide_animal = false;              // some sense is a sort of animal so wide it names none ("male")

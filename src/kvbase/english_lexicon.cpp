@@ -320,6 +320,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
         e.lemmas.insert(e.lemmas.end(), c.lemmas.begin(), c.lemmas.end());
         if (c.instance && i + 1 < idx->off_cnt) continue;
         if (c.instance) e.proper = true;
+        if (c.instance && !usual) e.usual_proper = true;
         if (!usual) {
             e.filmable = c.filmable;
             e.abstract = c.abstract;

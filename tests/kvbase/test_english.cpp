@@ -710,10 +710,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Tonight a roper from Texas, Dale Boone, has drawn the black calf.",
           "Dale ties his rope to the horn."},
          {"rider", "rider", "roper", "roper"}},
+        // The woman whose name and work a later sentence says is that work from her first sentence on.
         {{"A woman comes up the path.", "Her name is Ida Berg, and she is the head gardener of the estate.",
           "Ida kneels by the roses.", "Tilly Vance waits by the gate.",
           "She is ten, and she is the youngest racer the club has ever had.", "Tilly climbs in."},
-         {"woman", "woman", "gardener", "racer", "racer", "racer"}},
+         {"gardener", "gardener", "gardener", "racer", "racer", "racer"}},
         // A boat's name of two words after "she is called the"; not a later clause that says how she looks.
         {{"A boat waits at the quay.", "She is called the Elsa Marie, and she is painted white.",
           "The skipper hauls in the anchor, and the Elsa Marie turns for home."},
@@ -900,6 +901,50 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // Drops of rain are the rain, not a theatre's curtain.
         {{"The first heavy drops fall on the saddles, and the ponies turn their tails to the wind."},
          {"pony"}},
+        // Main clauses ", and" joins, where the grammar joined the nouns either side and read the verb as a
+        // noun, or left a word unlinked.
+        {{"The chairmaker treads on the pedal, and the billet spins fast toward him, then back again as the "
+          "pole springs up."},
+         {"chairmaker+billet"}},
+        {{"The truck makes hardly a sound, and the blackbirds on the lawn barely look up as it passes."},
+         {"truck+blackbird"}},
+        // A name, then what that one is: after "Her name is", "who" after the work, a kin word set off
+        // before the name, a work said as a title, one of many set off after the name, the one a sentence
+        // names among two.
+        {{"Before dawn a young woman unlocks the gate of the yard.",
+          "Her name is Ffion, and she is the farrier here.", "Ffion lights the forge."},
+         {"farrier", "farrier", "farrier"}},
+        {{"A woman in a green coat kneels by the hives.",
+          "Her name is Nia, and she is the beekeeper who looks after them."},
+         {"beekeeper", "beekeeper"}},
+        {{"Her brother, Tomos, is a fisherman, and he brings the catch up from the quay.",
+          "Tomos sorts the crabs."},
+         {"fisherman", "fisherman"}},
+        {{"Sergeant Lewis walks the line of horses.", "Lewis stops by the grey.",
+          "Every morning Farmer Giles walks his cows to the river.", "Giles whistles as he goes."},
+         {"sergeant", "sergeant", "farmer", "farmer"}},
+        {{"Gwen, one of the pickers, fills her basket before noon.", "Gwen sings as she works."},
+         {"picker", "picker"}},
+        {{"The first to arrive is the cook, a tall man in a white apron called Bruno.",
+          "He lights the big stove.", "Bruno tastes the soup."},
+         {"cook", "cook", "cook"}},
+        {{"A young woman called Jess, who helps Ruth in the dairy, carries the churns out to the cart.",
+          "She is Ruth's apprentice.", "Jess lifts the last churn."},
+         {"apprentice", "apprentice", "apprentice"}},
+        // One of the animals said just before, by a word of age or size.
+        {{"Two collies lie by the door.",
+          "The older of the two is Fly, a black and white collie with one blue eye.",
+          "Fly watches the gate."},
+         {"collie", "collie", "collie"}},
+        {{"Two greyhounds wait in the van.",
+          "The bigger one, Rex, is six, and he has won every race this year.", "Rex steps down first."},
+         {"greyhound", "greyhound", "greyhound"}},
+        // "his" in a clause is the man the script has called "he", not the robin; so the robin stays "it".
+        {{"Walter sweeps the shavings into a heap, and he whistles as he works.",
+          "The robin comes every day at this hour, because Walter always leaves it a few crumbs from his "
+          "breakfast on the windowsill.",
+          "It perches on the handle of a saw and watches him."},
+         {"man", "robin", "robin"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
