@@ -1217,6 +1217,9 @@ Parse read_parse(const std::string& text) {
             if (!clause(left) && no_subject_before)
                 if (Parse again = read_parse(text.substr(0, at) + "."); clause(again))
                     left = std::move(again);
+            // (So with the second, where the grammar joined nouns across the joint.)
+            if (!clause(right) && nouns_joined)
+                if (Parse again = read_parse(text.substr(at + 2)); clause(again)) right = std::move(again);
             const int apart = nulls(left) + left.odd + nulls(right) + right.odd;
             // (Where the grammar joined nouns across it, no worse reads better.)
             if (clause(left) && clause(right) &&
@@ -1824,6 +1827,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         if (is_have(w.low)) continue;
         // Nor is a pronoun, though the grammar tags it as a noun ("the older of them is").
         if (personal_pronoun(w.low)) continue;
+        // Nor a word that says what a thing is like, set after another by a comma: "a long, patient face",
+        // which the grammar may read as a noun and its verb.
+        if (i >= 3 && i + 1 < nw && adjective(w.low) && p.words[i - 1].low == "," &&
+            adjective(p.words[i - 2].low) && is_determiner(p.words[i - 3].low) &&
+            known_noun(p.words[i + 1].low) && !look_up(w.low).plural)
+            continue;
         // A word of the grammar's own that the lexicon has no noun for is a pronoun or a determiner ("this",
         // "their"), not a thing.
         // A word the grammar knows that the lexicon has no noun for is a pronoun, a determiner or another
@@ -3139,6 +3148,15 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 }
             }
         }
+        // "the swan marker, a tall man in a scarlet jacket": a word that names one who does a thing, set
+        // beside a man or a woman, is that person, whatever the lexicon's senses of it.
+        static const kv::re::Pattern beside_a_person(
+            "\\b(?:[Tt]he|[Aa]n?) (?:[a-z-]+ )?([a-z]+), an? (?:[a-z-]+ ){0,2}(?:man|woman|boy|girl)\\b");
+        if (people)
+            for (const auto& m : beside_a_person.finditer(said))
+                if (const Entry& e = look_up(m.group(1));
+                    e.known && !e.creature && (some_sense_a_person(e.base) || agent_ending(e.base)))
+                    people->insert(e.base);
         // "Two greyhounds wait in the van. The bigger one, Rex, is six", "... come the sweepers. The eldest
         // is Marguerite": one of the many said just before.
         static const kv::re::Pattern one_of_those(

@@ -361,6 +361,13 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 e.abstract = false;
                 e.natural = false;
                 std::swap(e.kinds, c.kinds);
+            } else if (substance && !e.filmable && !e.creature && c.person && !c.instance &&
+                       std::find(c.kinds.begin(), c.kinds.end(), "worker") != c.kinds.end()) {
+                // (Or one at work, over a stuff one cannot film: "the cox", not the enzyme.)
+                e.filmable = e.creature = person = true;
+                e.abstract = false;
+                e.natural = false;
+                std::swap(e.kinds, c.kinds);
             } else if ((idx->tagged_cnt == 0 || e.abstract) && !e.filmable && c.living && !c.person &&
                        !c.instance && (!quality || plural)) {
                 e.filmable = true;

@@ -945,6 +945,19 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "breakfast on the windowsill.",
           "It perches on the handle of a saw and watches him."},
          {"man", "robin", "robin"}},
+        // A work set beside a man is a person, whatever the lexicon's senses of the word; "them" is no thing;
+        // "a long, patient face" is no patient; the cox is the one who steers, not the enzyme.
+        {{"In the first boat sits the swan marker, a tall man in a scarlet jacket with a white feather in "
+          "his cap.",
+          "His name is Alistair, and he has counted the swans on this river for twenty years.",
+          "Alistair leans out over the side."},
+         {"marker", "marker", "marker"}},
+        {{"Two donkeys doze by the wall.",
+          "The older of them is Toby, a grey donkey with a long, patient face.", "He brays at the visitors."},
+         {"donkey", "donkey", "donkey"}},
+        {{"The cox calls for a turn, and the crew bring the boat slowly round in a wide circle, half of them "
+          "rowing and half of them backing."},
+         {"cox+crew"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
