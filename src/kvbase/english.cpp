@@ -1177,7 +1177,11 @@ Parse read_parse(const std::string& text) {
     static const kv::re::Pattern any_joint(R"(, (?:and|but) ([a-z]+))");
     auto joined_at = joint.search(text);
     const bool no_subject_after = !subject_after_joint();
-    if (no_subject_after && !joined_at)
+    // (Or where a place said after it is left unlinked: ", and on the ropes grow the mussels".)
+    const bool place_unlinked = joint_comma > 0 && joint_comma + 2 < p.words.size() &&
+                                p.words[joint_comma + 2].tag == "null" &&
+                                opens_a_place(p.words[joint_comma + 2].low);
+    if ((no_subject_after || place_unlinked) && !joined_at)
         if (auto m = any_joint.search(text); m && (opens_a_place(m->group(1)) || adverb(m->group(1))))
             joined_at = m;
     const bool no_subject_before = joined_at && !subject_before_joint();
@@ -1220,6 +1224,19 @@ Parse read_parse(const std::string& text) {
             // (So with the second, where the grammar joined nouns across the joint.)
             if (!clause(right) && nouns_joined)
                 if (Parse again = read_parse(text.substr(at + 2)); clause(again)) right = std::move(again);
+            // (And a place said first after it as a sentence's own: ", and on the ropes grow the mussels".)
+            if (place_unlinked)
+                if (const std::size_t space = text.find(' ', at + 2); space != std::string::npos)
+                    if (Parse again = read_parse(text.substr(space + 1)); clause(again)) {
+                        Word joiner;
+                        joiner.low = text.substr(at + 2, space - at - 2);
+                        again.words.insert(again.words.begin() + 1, joiner);
+                        for (Link& k : again.links) {
+                            if (k.l >= 1) ++k.l;
+                            if (k.r >= 1) ++k.r;
+                        }
+                        right = std::move(again);
+                    }
             const int apart = nulls(left) + left.odd + nulls(right) + right.odd;
             // (Where the grammar joined nouns across it, no worse reads better.)
             if (clause(left) && clause(right) &&
@@ -2161,7 +2178,14 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // ... like a shoal of fish", "the males with chestnut heads and a band behind each eye").
         if (const int before_verb = verb - 1; before_verb > 0) {
             const std::string& b = p.words[static_cast<std::size_t>(before_verb)].low;
-            if (b == "of" || b == "each" || b == "every" || b == "a" || b == "an" || b == "the") inner = true;
+            // (Not "each" said of the subject, the verb's: "the ewes each carry a mark".)
+            const bool of_the_subject =
+                b == "each" && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                    return k.l == before_verb && k.r == verb && k.label.rfind("E", 0) == 0;
+                });
+            if ((b == "of" || b == "each" || b == "every" || b == "a" || b == "an" || b == "the") &&
+                !of_the_subject)
+                inner = true;
         }
         // Nor what a participle after a comma says of a part, once the sentence has its own verb ("holds it
         // gently, its wings folded against her palm"; "turns for home, the gulls screaming behind her").
@@ -3736,6 +3760,18 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                             return m.about && as_this(m) && m.word != said_so->word;
                         });
                     if (said_so && !other) return {said_so->word, static_cast<long>(k), {}};
+                }
+                // "... the visitors puff and blow, but the llamas climb on. They come from the mountains": of
+                // many said as the doers of main clauses one after another, "they" is the last.
+                if (back == 1 && number == 2 && !he_she) {
+                    const Mention* last = nullptr;
+                    std::set<std::string> doers;
+                    for (const Mention& m : mentions[k])
+                        if (m.main && !m.sub && m.film && m.number == 2 && m.members.empty() && fits(m)) {
+                            last = &m;
+                            doers.insert(m.word);
+                        }
+                    if (doers.size() >= 2) return {last->word, static_cast<long>(k), {}};
                 }
                 // ("One of them ... It follows the girl": the one of them.)
                 for (const Mention& m : mentions[k])

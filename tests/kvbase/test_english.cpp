@@ -958,6 +958,17 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The cox calls for a turn, and the crew bring the boat slowly round in a wide circle, half of them "
           "rowing and half of them backing."},
          {"cox+crew"}},
+        // Of many said as the doers of main clauses one after another, "they" is the last.
+        {{"As the lane grows steeper, the walkers stop for breath, but the ponies climb on without a pause.",
+          "They were bred for these hills."},
+         {"walker", "pony"}},
+        {{"The shearers take off their boots at the door, and the sheep crowd back into the pen.",
+          "They huddle together in the corner."},
+         {"shearer+sheep", "sheep"}},
+        // "each" said of the subject; a place said first after ", and".
+        {{"The ewes each carry a red mark on the shoulder.",
+          "Under every beam hang nets, and on the nets sit the gulls, in long grey rows."},
+         {"ewe", "net+gull"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
