@@ -504,6 +504,18 @@ Parse parse(const std::string& text) {
                         s_verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
                     }
                 }
+                if (label.rfind("A", 0) == 0 && label.rfind("AN", 0) != 0 && label.rfind("AJ", 0) != 0 &&
+                    !s_verb_as_noun) {
+                    // "The man drives slowly", "the cleaner works fast" read as drives of a sort: a person's
+                    // word read as a modifier of a verb's "-s" form.
+                    Word left = split_word(linkage_get_word(lk, linkage_get_link_lword(lk, j)));
+                    Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
+                    if (is_person_word(left.low) && !more_adjective_than_noun(left.low) &&
+                        s_form(right.low) && verb_word(right.low)) {
+                        ++odd;
+                        s_verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
+                    }
+                }
                 if (label.rfind("AN", 0) == 0) {
                     Word left = split_word(linkage_get_word(lk, linkage_get_link_lword(lk, j)));
                     Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));

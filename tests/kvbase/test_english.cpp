@@ -969,6 +969,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The ewes each carry a red mark on the shoulder.",
           "Under every beam hang nets, and on the nets sit the gulls, in long grey rows."},
          {"ewe", "net+gull"}},
+        // A person's word the grammar reads as a modifier of the verb's "-s" form ("drives" of a sort).
+        {{"The man drives slowly back up through the town, with the chimes switched off now for the sake of "
+          "the "
+          "babies asleep in their prams."},
+         {"man"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
