@@ -1250,9 +1250,7 @@ Parse read_parse(const std::string& text) {
                         right = std::move(again);
                     }
             const int apart = nulls(left) + left.odd + nulls(right) + right.odd;
-            // (Where the grammar joined nouns across it, no worse reads better.)
-            if (clause(left) && clause(right) &&
-                (apart == 0 || apart < nulls(p) + p.odd || (nouns_joined && apart <= nulls(p) + p.odd))) {
+            if (clause(left) && clause(right) && (apart == 0 || apart < nulls(p) + p.odd)) {
                 Parse whole;
                 const std::size_t keep = ends(left);
                 whole.words.assign(left.words.begin(),

@@ -902,12 +902,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The first heavy drops fall on the saddles, and the ponies turn their tails to the wind."},
          {"pony"}},
         // Main clauses ", and" joins, where the grammar joined the nouns either side and read the verb as a
-        // noun, or left a word unlinked.
+        // noun.
         {{"The chairmaker treads on the pedal, and the billet spins fast toward him, then back again as the "
           "pole springs up."},
          {"chairmaker+billet"}},
-        {{"The truck makes hardly a sound, and the blackbirds on the lawn barely look up as it passes."},
-         {"truck+blackbird"}},
         // A name, then what that one is: after "Her name is", "who" after the work, a kin word set off
         // before the name, a work said as a title, one of many set off after the name, the one a sentence
         // names among two.
