@@ -112,18 +112,24 @@ class Installers : public ::testing::Test {
         return lines.empty() ? "" : lines.back();
     }
     // A machine with everything: settings with a workspace, a clip, a key, the engines and launchers.
+    // (The engines' addresses are ports of this test's own: the usual ones may be answered by a stand-in of
+    // another test running beside it.)
     void everything(const fs::path& r) const {
         fs::create_directories(tmp.path / "films");
         spit(tmp.path / "clip.wav", std::string(200000, 'x'));
         spit(tmp.path / "keys" / "credentials.json", Json{{"keys", {{"pexels", PEXELS_KEY}}}}.dump());
+        const int port = kv_test::claim_ports(2);
+        const auto at = [](int p) { return "http://127.0.0.1:" + std::to_string(p) + "/"; };
         spit(tmp.path / "settings.json", Json{{"workspace", (tmp.path / "films").string()},
                                               {"voice",
                                                {{"reference", (tmp.path / "clip.wav").string()},
                                                 {"engine_launcher", (r / "launch_tts.sh").string()},
-                                                {"studio_dir", (r / "engines" / "speech").string()}}},
+                                                {"studio_dir", (r / "engines" / "speech").string()},
+                                                {"server_url", at(port)}}},
                                               {"vision",
                                                {{"launcher", (r / "launch_vision.sh").string()},
-                                                {"model_dir", (r / "engines" / "vision").string()}}}}
+                                                {"model_dir", (r / "engines" / "vision").string()},
+                                                {"server_url", at(port + 1)}}}}
                                              .dump());
         for (const char* e : {"engines/speech/serve", "engines/vision/serve"}) {
             spit(r / e, "#!/bin/sh\n");
