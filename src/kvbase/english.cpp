@@ -1102,7 +1102,8 @@ bool subject_at(const Parse& p, const std::string& word, bool after) {
     return false;
 }
 
-// `whole` ends in a comma; the words read after it, and their links, follow it.
+// `whole` ends in a comma (or the word that joins a clause); the words read after it, and their links,
+// follow it.
 void put_after_comma(Parse& whole, const Parse& rest) {
     const int c = static_cast<int>(whole.words.size()) - 1;
     whole.words.insert(whole.words.end(), rest.words.begin() + 1, rest.words.end());
@@ -1158,7 +1159,6 @@ Parse read_parse(const std::string& text) {
             }
         }
     }
-
     static const kv::re::Pattern joint(
         R"(, (?:and|but) (?=(?:he|she|it|they|the|a|an|his|her|its|their|there)\b))");
     // (The joint's comma in the parse's words; 0: none.)
@@ -1242,12 +1242,9 @@ Parse read_parse(const std::string& text) {
                     if (Parse again = read_parse(text.substr(space + 1)); clause(again)) {
                         Word joiner;
                         joiner.low = text.substr(at + 2, space - at - 2);
-                        again.words.insert(again.words.begin() + 1, joiner);
-                        for (Link& k : again.links) {
-                            if (k.l >= 1) ++k.l;
-                            if (k.r >= 1) ++k.r;
-                        }
-                        right = std::move(again);
+                        right = Parse{};
+                        right.words = {again.words.front(), joiner};
+                        put_after_comma(right, again);
                     }
             const int apart = nulls(left) + left.odd + nulls(right) + right.odd;
             if (clause(left) && clause(right) && (apart == 0 || apart < nulls(p) + p.odd)) {
@@ -3204,13 +3201,13 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             if (auto t = said_to_be.find(name);
                 t != said_to_be.end() && m->participated(2) && t->second == m->group(2))
                 said_to_be.erase(t);
-            for (std::size_t back = at; at > 0 && back-- > 0 && back + 2 >= at && !bound.count(name) &&
-                                        !said_to_be.count(name) && a_person_name(name);)
-                for (const std::string& w : kv::re::findall("[a-z]+", sentences[back]))
-                    if (const Entry& e = look_up(w); e.known && e.plural && e.creature) {
-                        bound[name] = {the(e.base), false};
-                        break;
-                    }
+            if (!bound.count(name) && !said_to_be.count(name) && a_person_name(name))
+                for (std::size_t back = 1; back <= 2 && back <= at && !bound.count(name); ++back)
+                    for (const std::string& w : kv::re::findall("[a-z]+", sentences[at - back]))
+                        if (const Entry& e = look_up(w); e.known && e.plural && e.creature) {
+                            bound[name] = {the(e.base), false};
+                            break;
+                        }
         }
         // ("The Lowrie family have farmed here": the family, whatever its name, before any name is said as
         // what it is bound to.)
@@ -3732,7 +3729,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 if (m.main && (m.number == number || m.head_number == number) && fits(m, true) &&
                     !(object_pronoun && m.pos > pos) &&
                     !(person_so_before && !m.person && !called_so(m.word)))
-                    return Resolved{m.film ? m.word : "", static_cast<long>(si), {}};
+                    return {m.film ? m.word : "", static_cast<long>(si), {}};
             for (const Mention& m : mine)
                 if (m.sub && m.pos < pos && (m.number == number || m.head_number == number) && fits(m, true))
                     return {m.word, static_cast<long>(si), {}};

@@ -354,16 +354,12 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 // ... nor a person, where the word names an animal too ("gull": the bird, not the dupe).
                 std::swap(e.kinds, c.kinds);  // (the person it was stays among its other senses)
                 person = false;
-            } else if ((idx->tagged_cnt == 0 || substance) && agent && !e.creature && c.person &&
-                       !c.instance) {
-                // (Also over a substance, however counted: "the builders", not what is put in soap.)
-                e.filmable = e.creature = person = true;
-                e.abstract = false;
-                e.natural = false;
-                std::swap(e.kinds, c.kinds);
-            } else if (substance && !e.filmable && !e.creature && c.person && !c.instance &&
-                       std::find(c.kinds.begin(), c.kinds.end(), "worker") != c.kinds.end()) {
-                // (Or one at work, over a stuff one cannot film: "the cox", not the enzyme.)
+            } else if (!e.creature && c.person && !c.instance &&
+                       (((idx->tagged_cnt == 0 || substance) && agent) ||
+                        (substance && !e.filmable &&
+                         std::find(c.kinds.begin(), c.kinds.end(), "worker") != c.kinds.end()))) {
+                // (Also over a substance, however counted: "the builders", not what is put in soap; or one at
+                // work over a stuff one cannot film, whatever the word: "the cox", not the enzyme.)
                 e.filmable = e.creature = person = true;
                 e.abstract = false;
                 e.natural = false;
