@@ -2757,8 +2757,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         SUBJECT_IS + "(?:an?|the|his|her|their) (?:[a-z-]+ )?([a-z]+)(, " + NAME + ")(?:,|[.!?]$)");
     // ("The farm's old pony is called Biscuit": an owner's thing.)
     static const kv::re::Pattern is_called(
-        "^(?:[Tt]he|[Hh]is|[Hh]er|[Ii]ts|[Tt]heir|[Oo]ur|(?:[Tt]he )?[A-Za-z]+'s) (?:[a-z-]+ ){0,2}([a-z]+) "
-        "(?:is|was) (?:called|named) " +
+        "^(?:[Tt]he|[Hh]is|[Hh]er|[Ii]ts|[Tt]heir|[Oo]ur|(?:[Tt]he )?[A-Za-z]+'s) (?:[a-z-]+ ){0,2}?([a-z]+) "
+        "(?:here |there |(?:on|in|at) the [a-z]+ )?(?:is|was) (?:called|named) " +
         NAME + "\\b");
     static const kv::re::Pattern two_words("\\b([a-z]+)(, " + NAME + " (" + SURNAME + ")),");
     // ("She is a guard dog, and her name is Bella": the one the sentence speaks of.)
@@ -2835,6 +2835,13 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         static const kv::re::Pattern one_of_set_off("(?:^|(?<=[a-z,;] ))" + NAME + "(?: (" + SURNAME +
                                                     "))?, one of (?:the|his|her|their|our) (?:[a-z-]+ )?"
                                                     "([a-z]+)(?=,|[.!?]$| who\\b)");
+        // "Here works Gareth, who has been a currier for forty years": what the clause set off after the
+        // name says it is.
+        static const kv::re::Pattern who_is("(?:^|(?<=[a-z,;] ))" + NAME + "(?: (" + SURNAME + "))?, who" +
+                                            IS);
+        static const kv::re::Pattern does_set_off("^" + NAME + "(?: (" + SURNAME +
+                                                  "))? [a-z]+s\\b[^,;]*, an? ((?:[a-z-]+,? ){0,3}?([a-z]+))"
+                                                  "(?= with\\b| who\\b| that\\b| from\\b|[.!?]$)");
         static const kv::re::Pattern one_of_is(
             "^(?:One|Another) of (?:the|these|his|her|their) ([a-z]+s)\\b[a-z ]*? (?:is|was) (?:[a-z-]+ )*?"
             "(?:called |named )?" +
@@ -2865,7 +2872,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     continue;
                 if (w == "," || ++words > 6) break;
                 named_nothing = named_nothing && (!known_noun(w) || adjective(w) || adverb(w));
-                if (w == "who" || w == "that" || w == "like" || w == "than" || w == "to") break;
+                // ("Mia, who is ten and helps him": the next clause says no more of what she is.)
+                if (w == "who" || w == "that" || w == "like" || w == "than" || w == "to" || w == "and" ||
+                    w == "but")
+                    break;
                 // ("the youngest racer the town has ever seen": what follows the noun is another clause.)
                 if (words > 1 && is_determiner(w) && known_noun(ws[i - 1])) break;
                 // (A word that says how good or what sort the next is: "the best cook in the market".)
@@ -2971,8 +2981,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             "(?:an?|the|his|her|their|[A-Z][a-z]+'s?) ([a-z ,'-]+)");
         // "The first handler to go out is Ifor Pugh": the name the subject is.
         static const kv::re::Pattern subject_is_name(
-            "^(?:The|This year's|Today's) ([a-z ,'-]+?) (?:is|was) " + NAME + "(?: (" + SURNAME +
-            "))?(?=,|[.!?]$| (?:from|on|with|of|at|in|and)\\b)");
+            "^(?:The|This year's|Today's|Their|His|Her|Our) (?!names? )([a-z ,'-]+?) (?:is|was) " + NAME +
+            "(?: (" + SURNAME + "))?(?=,|[.!?]$| (?:from|on|with|of|at|in|and)\\b)");
         // "a bull rider from Oklahoma, Luis Ortega,": one from somewhere, set off by the name.
         static const kv::re::Pattern from_somewhere_name(
             "\\b(?:an?|the) ((?:[a-z-]+ ){0,2}[a-z-]+) (?:from|of) (?:the )?(?:[A-Z][a-z]+ ?){1,3}, " + NAME +
@@ -3003,7 +3013,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     return true;
                 };
                 std::size_t back = at - 1;
-                while (back > 0 && back + 2 >= at && !one_named(back) && no_one(back)) --back;
+                while (back > 0 && back + 4 >= at && !one_named(back) && no_one(back)) --back;
                 if (auto who = one_named(back)) say(who->first, who->second, role_in(n->group(2)));
             }
             // "Pat and Malcolm climb to the lookout. They are volunteer watchkeepers": the names the
@@ -3085,6 +3095,23 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     many.known && many.plural && is_person_word(many.base))
                     say(m->group(1), m->participated(2) ? m->group(2) : "",
                         plain_person(many.base) ? "~" + many.base : many.base);
+            // "Jasper stands beside her, a young brown donkey with a white nose": what is set off at the end
+            // of what the name does.
+            if (auto m = does_set_off.search(s)) {
+                std::string w = role_in(m->group(3));
+                const Entry& e = look_up(m->group(4));
+                if (w.empty() && e.known && e.creature && !e.plural && nameable(e.base)) {
+                    // (An animal's name may be a word for a thing: "Pickle sleeps by the stove, a fat tabby
+                    // cat".)
+                    if (!m->participated(2) && !a_person_name(m->group(1)) &&
+                        thing_word(lower_ascii(m->group(1))))
+                        said_to_be.emplace(m->group(1), e.base);
+                    w = e.base;
+                }
+                say(m->group(1), m->participated(2) ? m->group(2) : "", w);
+            }
+            if (auto m = who_is.search(s))
+                say(m->group(1), m->participated(2) ? m->group(2) : "", role_in(m->group(3)));
             if (auto t = then_pronoun_is.search(s)) say(t->group(1), t->group(2), role_in(t->group(3)));
             // (One of many is no one's work: "as the founders here have always done".)
             if (auto a = works_as.search(s);
@@ -3345,18 +3372,27 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         }
         // "Two foresters get out, Meg and a young man": the names of the many the sentence opens with, set
         // off after its verb.
-        if (auto m =
-                kv::re::search("^(?:[Tt]wo|[Tt]hree|[Bb]oth|[Tt]he two|[Tt]he three) (?:[a-z]+ )?([a-z]+s) "
-                               "[a-z ]+, " +
-                                   NAME + " and (?:" + NAME + "\\b)?",
-                               said);
-            m && is_person_word(look_up(m->group(1)).base)) {
+        // ("Two divers climb into the boat, a tall woman called Kerry and ...": the first of them given a
+        // name.)
+        static const std::string MANY_SET_OFF =
+            "^(?:[Tt]wo|[Tt]hree|[Bb]oth|[Tt]he two|[Tt]he three) (?:[a-z]+ )?([a-z]+s) [a-z ]+, ";
+        static const kv::re::Pattern many_then_names(MANY_SET_OFF + NAME + " and (?:" + NAME + "\\b)?");
+        static const kv::re::Pattern many_then_called(
+            MANY_SET_OFF + "an? (?:[a-z-]+ ){0,3}?(?:called|named) " + NAME + "\\b");
+        auto m = many_then_names.search(said);
+        const bool names_set_off = m.has_value();
+        if (!m) m = many_then_called.search(sentences[at]);
+        // (A plain man or woman among them makes them people: "Two divers ..., a tall woman called Kerry".)
+        if (m && (is_person_word(look_up(m->group(1)).base) ||
+                  (!names_set_off && some_sense_a_person(look_up(m->group(1)).base)))) {
             for (int g : {2, 3})
-                if (m->participated(g) && !bound.count(m->group(g)) && a_name(m->group(g)))
+                if (names_set_off && m->participated(g) && !bound.count(m->group(g)) && a_name(m->group(g)))
                     bound[m->group(g)] = {the(m->group(1)), false};
-            // (And the one this sentence named as a man or a woman: "and a young man called Tariq".)
+            // (And the ones this sentence named as a plain man, woman or girl: "and a young man called
+            // Tariq".)
             for (auto& [name, b] : bound)
-                if (!bound_before.count(name) && (b.as == "the man" || b.as == "the woman"))
+                if (!bound_before.count(name) && !b.pronoun && b.as.rfind("the ", 0) == 0 &&
+                    plain_person(b.as.substr(4)))
                     b = {the(m->group(1)), false};
         }
         // "the old farmer, Tom, has ...": the name set off by commas after its thing.
@@ -3419,7 +3455,19 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             ")?), (?:the|an?|his|her|their|[A-Z][a-z]+'s) (?:[a-z]+'s )?(?:[A-Za-z-]+ ){0,3}?([a-z]+)"
             "(?: of (?:the|his|her|their) (?:[a-z]+ )??([a-z]+))?(?: who\\b| that\\b|,| "
             "(?:from|of|with|in|at|on)\\b|[.!?]$)");
-        if (auto l = name_set_beside.search(said); l && !bound.count(l->group(2))) {
+        // ("Nell, a broad, sunburnt clam digger who": words of what sort, one after another, before the
+        // thing.)
+        static const kv::re::Pattern name_set_beside_listed(
+            "(?:^|(?<=[a-z,;] ))((?:[Oo]ld |[Yy]oung |[Ll]ittle )?)" + NAME + "((?: " + SURNAME +
+            ")?), (?:the|an?|his|her|their) (?:[a-z-]+, )+(?:[A-Za-z-]+ ){0,3}?([a-z]+)"
+            "(?: of (?:the|his|her|their) (?:[a-z]+ )??([a-z]+))?(?: who\\b| that\\b|,| "
+            "(?:from|of|with|in|at|on)\\b|[.!?]$)");
+        auto l = name_set_beside.search(said);
+        if (l && said.compare(static_cast<std::size_t>(l->end(4)), 1, ",") == 0 &&
+            adjective(lower_ascii(l->group(4))))
+            if (auto listed = name_set_beside_listed.search(said); listed && listed->start(2) == l->start(2))
+                l = listed;
+        if (l && !bound.count(l->group(2))) {
             std::string kind = l->group(4);
             // ("Paolo, the only farmer left in the family,": the one among the words before a word that
             // names no one.)

@@ -972,6 +972,28 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "the "
           "babies asleep in their prams."},
          {"man"}},
+        // A name set beside its work after words of what sort, one after another; or what a clause set off
+        // after the name says it is.
+        {{"At the wheel sits Nell, a broad, sunburnt clam digger who has worked this bay since she was a "
+          "girl.",
+          "She parks at the top of the beach.", "Bryn, a thin, grey-haired ferryman, unties the rope.",
+          "Here works Gareth, who has been a currier for forty years.",
+          "He shaves the hide with a long blade."},
+         {"digger", "digger", "ferryman", "currier", "currier"}},
+        // The many a sentence opens with, each given a name after its verb; a work that is the subject of
+        // "is" and a name; a pronoun's work said sentences after her name.
+        {{"Two divers climb into the boat, a tall woman called Kerry and a young man called Josh.",
+          "Josh starts the engine.", "Their skipper is Ewan, a short quiet man with a beard.",
+          "Ewan watches the sky.", "Bethan has kept the lighthouse for ten years.",
+          "At dawn she climbs the stairs with a lamp.", "The gulls wake before her.",
+          "It is a long climb, like a walk up a mountain.",
+          "She is the keeper here, and she knows every step.", "Bethan puts the lamp on the shelf."},
+         {"diver", "diver", "skipper", "skipper", "keeper", "keeper", "gull", "-", "keeper", "keeper"}},
+        // An animal's name: given where it is ("here is called"), or set off after what it does.
+        {{"The smallest pony here is called Button, and he is very old.", "Button eats from a bucket.",
+          "Pickle sleeps by the stove all morning, a fat tabby cat with one white paw.",
+          "Pickle wakes at noon."},
+         {"pony", "pony", "cat", "cat"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
