@@ -1443,7 +1443,11 @@ Parse read_parse(const std::string& text) {
         for (int v : links_of(p, 0, "Wi", false))
             if (!links_of(p, v, "O", false).empty() && !links_of(p, v, "CO", true).empty() && !set_off_before(v))
                 place_first = v;
-    const bool opens_with_place = p.words.size() > 2 && opens_a_place(p.words[1].low);
+    // ("High above the yard turns a weathervane": a word that says how far or how high may come first.)
+    const bool opens_with_place =
+        p.words.size() > 3 &&
+        (opens_a_place(p.words[1].low) || (adverb(p.words[1].low) && !is_place_preposition(p.words[1].low) &&
+                                           is_place_preposition(p.words[2].low)));
     // "On the edge of the wood stand three tents", "At the top of the locks stands a cottage": a place said
     // first with no comma, then a verb and the thing it is said of, which the grammar may read as a noun of
     // the place ("wood stand") or give the place as subject.
@@ -1462,9 +1466,11 @@ Parse read_parse(const std::string& text) {
             // verb: "among the rubble near the sheds", "among the old sacks round the barrels".)
             if (is_place_preposition(w)) continue;
             const std::string& next = p.words[v + 1].low;
+            // (Or a word of what sort: "Under the bridge sit small green boats".)
             const bool thing_follows = next == "a" || next == "an" || next == "the" || is_quantifier(next) ||
                                        possessive_number(next) || next == "two" || next == "three" ||
-                                       next == "four" || next == "five";
+                                       next == "four" || next == "five" ||
+                                       (adjective(next) && more_adjective_than_noun(next) && !is_copula(w));
             // The place ends in a noun, or in a pronoun ("Beside him trots his dog").
             const bool place_ends = look_up(before).known || before == "him" || before == "her" ||
                                     before == "them" || before == "it";
@@ -1494,15 +1500,33 @@ Parse read_parse(const std::string& text) {
         std::size_t v = static_cast<std::size_t>(p.verb_as_noun > 0 ? p.verb_as_noun : place_first) - 1, end = v + 1;
         while (end < t.size() && t[end] != "," && t[end] != ".") ++end;
         if (v > 0 && end > v + 1) {
-            std::string again;
-            auto add = [&](std::size_t a, std::size_t b) {
-                for (std::size_t i = a; i < b; ++i) again += (again.empty() ? "" : " ") + t[i];
+            // "Beside the gate stands the trough, a long stone basin": what is set beside the subject at the
+            // end may go with it ("the trough, a long stone basin, stands beside the gate"), where the
+            // grammar reads it no other way.
+            std::size_t last = end + 1;
+            while (last < t.size() && t[last] != "," && t[last] != ".") ++last;
+            const bool beside_at_end = end + 1 < t.size() &&
+                                       (t[end + 1] == "a" || t[end + 1] == "an" || t[end + 1] == "the") &&
+                                       last + 1 == t.size();
+            const auto turned = [&](bool beside) {
+                std::string again;
+                auto add = [&](std::size_t a, std::size_t b) {
+                    for (std::size_t i = a; i < b; ++i) again += (again.empty() ? "" : " ") + t[i];
+                };
+                add(v + 1, end);
+                if (beside) {
+                    add(end, last);
+                    again += " ,";
+                }
+                add(v, v + 1);
+                add(0, v);
+                add(beside ? last : end, t.size());
+                Parse q = parse(again);
+                return q;
             };
-            add(v + 1, end);
-            add(v, v + 1);
-            add(0, v);
-            add(end, t.size());
-            Parse p2 = parse(again);
+            Parse p2 = turned(false);
+            if (beside_at_end && nulls(p2) > 0)
+                if (Parse p3 = turned(true); nulls(p3) < nulls(p2)) p2 = std::move(p3);
             if (has_subject(p2) && (p.verb_as_noun > 0 ? p2.odd < p.odd : p2.odd <= p.odd && nulls(p2) <= nulls(p)))
                 p = std::move(p2);
         }
@@ -2062,6 +2086,25 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end(), [](auto& a, auto& b) { return a.first == b.first; }),
                 pairs.end());
+    // ", in white overalls and orange helmets, with harnesses buckled on": a phrase of what they wear, which
+    // the grammar read as a clause, the word of what sort as the phrase's noun and the things as a subject.
+    std::erase_if(pairs, [&](const std::pair<int, int>& pair) {
+        for (int c : links_of(p, pair.first, "CO", true))
+            for (int j : links_of(p, c, "J", false))
+                if (c > 1 && p.words[static_cast<std::size_t>(c) - 1].low == "," && j == c + 1 &&
+                    j < pair.first && more_adjective_than_noun(p.words[static_cast<std::size_t>(j)].low))
+                    return true;
+        // ("..., with their rakes and baskets hung on the walls": what is with a thing, and how.)
+        for (int i = pair.first - 1; i > 0; --i) {
+            const Word& w = p.words[static_cast<std::size_t>(i)];
+            // (Not a phrase of how that opens the sentence: "With a fine syringe he fills each hole".)
+            if (w.low == "with" || w.low == "without") return i > 1;
+            if (!(is_determiner(w.low) || w.low == "and" || noun_tag(w) ||
+                  (!w.tag.empty() && w.tag[0] == 'a')))
+                break;
+        }
+        return false;
+    });
 
     auto conjuncts = [&](int w) {
         std::vector<int> out;
@@ -2117,11 +2160,18 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             return w;
         if (ni >= 0 && !leads && !head.creature)
             // "The last pen of ewes": a holder of creatures said for them.
+            // (Not what belongs to the ones said: "the sheds of the fishermen".)
             for (int of : links_of(p, w, "M", false))
                 if (p.words[static_cast<std::size_t>(of)].low == "of")
-                    for (int j : links_of(p, of, "J", false))
-                        if (int gi = f.noun_at[static_cast<std::size_t>(j)]; gi >= 0 && look_up(p.words[static_cast<std::size_t>(j)].low).creature)
+                    for (int j : links_of(p, of, "J", false)) {
+                        const std::vector<int> ds = links_of(p, j, "D", true);
+                        const bool owners = std::any_of(ds.begin(), ds.end(), [&](int d) {
+                            return is_definite(p.words[static_cast<std::size_t>(d)].low);
+                        });
+                        if (int gi = f.noun_at[static_cast<std::size_t>(j)];
+                            gi >= 0 && !owners && look_up(p.words[static_cast<std::size_t>(j)].low).creature)
                             leads = true;
+                    }
         if (!leads) return w;
         if (depth > 3) return w;
         for (int of : links_of(p, w, "M", false))
@@ -2325,6 +2375,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     for (int j : links_of(p, of, "J", false))
                         if (p.words[static_cast<std::size_t>(j)].low == "them" || p.words[static_cast<std::size_t>(j)].low == "us")
                             of_them = j;
+            // ("There are more than sixty of them": how many, said against a number.)
+            if (const auto t = static_cast<std::size_t>(target);
+                of_them < 0 && t + 4 < p.words.size() &&
+                (p.words[t].low == "more" || p.words[t].low == "fewer" || p.words[t].low == "less") &&
+                p.words[t + 1].low == "than" && number_word(p.words[t + 2].low) &&
+                p.words[t + 3].low == "of" && (p.words[t + 4].low == "them" || p.words[t + 4].low == "us"))
+                of_them = static_cast<int>(t + 4);
             if (of_them >= 0) {
                 // "The youngest of them", "the two of them": some of the ones said before.
                 s.pronoun = 2;

@@ -994,6 +994,24 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Pickle sleeps by the stove all morning, a fat tabby cat with one white paw.",
           "Pickle wakes at noon."},
          {"pony", "pony", "cat", "cat"}},
+        // A place said first, then the verb and its subject: after a word of how high, before words of what
+        // sort; what belongs to people ("of the merchants") is not the people; what is with the thing after a
+        // comma has no clause of its own.
+        {{"Under the bridge sit small green boats with their oars shipped.",
+          "High above the yard turns a rusty iron weathervane.",
+          "Along the quay stand the tall warehouses of the merchants.",
+          "Along the harbour stand the old huts of the net makers, with their floats and ropes hung on the "
+          "doors."},
+         {"boat", "weathervane", "warehouse", "hut"}},
+        // How many of the ones said before, against a number; what they wear, set off, is no clause.
+        {{"The ponies graze on the common all summer.",
+          "There are more than forty of them this year, in every colour from black to cream.",
+          "The painters arrive at half past six in a white van and park beside the signal box at the south "
+          "end.",
+          "There are eleven of them this season, in white overalls and orange helmets, with harnesses "
+          "buckled "
+          "over their shoulders."},
+         {"pony", "pony", "painter", "painter"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
