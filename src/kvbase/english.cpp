@@ -3895,8 +3895,13 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                             return {m.word, static_cast<long>(k), {}};
                     // A person the last sentence spoke of is "he" or "she" before one meant longer ago ("the
                     // dogs belong to a clown, who trains them. He ...").
+                    const auto a_clause_subject = [&](const Mention& m) {
+                        return std::any_of(mentions[k].begin(), mentions[k].end(),
+                                           [&](const Mention& o) { return o.sub && o.pos == m.pos; });
+                    };
                     for (const Mention& m : mentions[k])
-                        if (he_she && m.person && (m.object || m.sub) && m.number == number && fits(m))
+                        if (he_she && m.person && m.object && !a_clause_subject(m) && m.number == number &&
+                            fits(m))
                             return {m.word, static_cast<long>(k), {}};
                     // "He" or "she" goes on meaning the one it meant a sentence or two ago rather than a thing
                     // the last sentence only named ("he stops to watch an owl. It drops after a vole. He ...").
@@ -3905,6 +3910,19 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                             if (auto c = called.find(m.word); m.about && m.number == number && c != called.end() &&
                                                                c->second == sex && fits(m))
                                 return {m.word, static_cast<long>(si - static_cast<std::size_t>(more)), m.members};
+                    // (One who only does something in a clause of when, where or why is "he" or "she" after
+                    // the one it meant before: "... where its owner sat on it. He stitches the straw".)
+                    if (he_she && std::any_of(mentions[k].begin(), mentions[k].end(), [&](const Mention& m) {
+                            return m.person && m.sub && m.number == number && fits(m);
+                        }))
+                        for (int more = 2; more <= 2 && more <= static_cast<int>(si); ++more)
+                            for (const Mention& m : mentions[si - static_cast<std::size_t>(more)])
+                                if (m.about && m.main && m.person && m.number == number && fits(m))
+                                    return {m.word, static_cast<long>(si - static_cast<std::size_t>(more)),
+                                            m.members};
+                    for (const Mention& m : mentions[k])
+                        if (he_she && m.person && m.sub && m.number == number && fits(m))
+                            return {m.word, static_cast<long>(k), {}};
                     for (const Mention& m : mentions[k])
                         if (m.main && !m.film && m.number == number) return {"", static_cast<long>(k), {}};
                     for (const Mention& m : mentions[k])

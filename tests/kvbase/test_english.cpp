@@ -1012,6 +1012,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "buckled "
           "over their shoulders."},
          {"pony", "pony", "painter", "painter"}},
+        // One who only does something in a clause of why is not the "he" after the one it meant before.
+        {{"The old shepherd walks up to the top field.",
+          "The gate hangs open, because a walker left it that way.",
+          "He ties it shut with a length of twine."},
+         {"shepherd", "gate", "shepherd"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
