@@ -2355,6 +2355,21 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                                 // ("It is dark now": the grammar's noun is the light's adjective.)
                                 if (bare && of_the_surroundings(on.word)) s.expletive = true;
                             }
+                        // "It is the first Monday of March", "it is nearly midnight": a time, whatever the
+                        // grammar made of the words before it.
+                        for (std::size_t t = c + 1; t < nw && t <= c + 4; ++t) {
+                            const std::string& tw = p.words[t].low;
+                            // (A word of what sort before its noun; "it has been cold all night" says how the
+                            // thing is.)
+                            if (is_determiner(tw) || (adverb(tw) && !known_noun(tw)) || tw == "first" ||
+                                tw == "last" ||
+                                (adjective(tw) && more_adjective_than_noun(tw) && t + 1 < nw &&
+                                 known_noun(p.words[t + 1].low)))
+                                continue;
+                            if (known_noun(tw) && (is_a(tw, "time period") || is_a(tw, "clock time")))
+                                s.expletive = true;
+                            break;
+                        }
                         // "It is dark outside", "it was late": the place's light or hour, not a thing's.
                         // (Not a likeness: "it is as bright as a jewel" is said of a thing.)
                         for (int a : links_of(p, static_cast<int>(c), "Pa", false))

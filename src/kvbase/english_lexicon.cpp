@@ -495,8 +495,15 @@ Entry closed_compound(const std::string& w) {
                     break;
                 }
             }
+        // ("showground", "mudflat": a stretch of land where its last word is one; "firecrest", of a word
+        // that only marks a place, may be a bird.)
+        const bool of_other_kind =
+            std::find(tail.other_kinds.begin(), tail.other_kinds.end(), "location") != tail.other_kinds.end();
+        const bool unfilmable = !tail.filmable && !tail.creature && !agent && w.size() - cut >= 4 &&
+                                (of_kind("land") || of_kind("geographical area") || of_kind("tract") ||
+                                 (tail.kinds.empty() && of_other_kind));
         if (!(tail.creature && (of_kind("animal") || of_kind("person"))) &&
-            !(tail.filmable && !tail.creature && !tail.natural && !tail.weakly_made))
+            !(tail.filmable && !tail.creature && !tail.natural && !tail.weakly_made) && !unfilmable)
             return {};
         tail.base = front + tail.base;
         tail.synonyms = {tail.base};

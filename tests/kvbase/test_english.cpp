@@ -1017,6 +1017,16 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The gate hangs open, because a walker left it that way.",
           "He ties it shut with a length of twine."},
          {"shepherd", "gate", "shepherd"}},
+        // "It" of a day or an hour, whatever the words before it; "it has been cold all night" is the
+        // thing's.
+        {{"The old mill stands by the river.", "It is the first Monday of March, and the water is high.",
+          "The farmer opens the gate.", "It is nearly midnight when the last cow comes in."},
+         {"mill", "-", "farmer", "-"}},
+        // A word the lexicon lacks that ends in a stretch of land is one; a bird's may end in a word of a
+        // place.
+        {{"The showground fills up by noon.", "The mudflats shine in the low sun.",
+          "The stubblefield glints with frost.", "A firecrest flits through the branches."},
+         {"-", "-", "-", "firecrest"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
