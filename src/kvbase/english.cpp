@@ -1434,7 +1434,13 @@ Parse read_parse(const std::string& text) {
         for (const Link& k : p.links)
             if (subject_label(k.label) && !inverted_label(k.label) && k.l > 1 && verb_tag(p.words[static_cast<std::size_t>(k.r)]) &&
                 !links_of(p, k.r, "O", false).empty()) {
-                if (!set_off_before(k.r)) place_first = k.r;
+                // (Not a subject with a determiner of its own after the place's noun: "Down at the quay a
+                // fisherman mends his net".)
+                const std::vector<int> ds = links_of(p, k.l, "D", true);
+                const bool own_phrase = std::any_of(ds.begin(), ds.end(), [&](int d) {
+                    return d > 1 && noun_tag(p.words[static_cast<std::size_t>(d) - 1]);
+                });
+                if (!set_off_before(k.r) && !own_phrase) place_first = k.r;
                 break;
             }
     // "Beside the wall stand three old hives", "In its window sit clocks" read as a command to stand them
@@ -1499,7 +1505,12 @@ Parse read_parse(const std::string& text) {
         for (std::size_t i = 1; i + 1 < p.words.size(); ++i) t.push_back(p.words[i].low);
         std::size_t v = static_cast<std::size_t>(p.verb_as_noun > 0 ? p.verb_as_noun : place_first) - 1, end = v + 1;
         while (end < t.size() && t[end] != "," && t[end] != ".") ++end;
-        if (v > 0 && end > v + 1) {
+        // (The verb of the sentence's first clause: "... walks round his bus before he starts it" is not
+        // turned round at "starts".)
+        const bool in_first_clause =
+            std::none_of(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(std::min(v, t.size())),
+                         [](const std::string& w) { return is_subordinator(w); });
+        if (v > 0 && end > v + 1 && in_first_clause) {
             // "Beside the gate stands the trough, a long stone basin": what is set beside the subject at the
             // end may go with it ("the trough, a long stone basin, stands beside the gate"), where the
             // grammar reads it no other way.
@@ -2367,6 +2378,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                                  known_noun(p.words[t + 1].low)))
                                 continue;
                             if (known_noun(tw) && (is_a(tw, "time period") || is_a(tw, "clock time")))
+                                s.expletive = true;
+                            // (Or the clock's: "It is five o'clock", "it is half past six".)
+                            const std::string next = t + 1 < nw ? p.words[t + 1].low : "";
+                            if ((number_word(tw) && next == "o'clock") ||
+                                ((tw == "half" || tw == "quarter" || number_word(tw)) &&
+                                 (next == "past" || next == "to") && t + 2 < nw &&
+                                 number_word(p.words[t + 2].low)))
                                 s.expletive = true;
                             break;
                         }

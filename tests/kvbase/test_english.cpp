@@ -1027,6 +1027,15 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The showground fills up by noon.", "The mudflats shine in the low sun.",
           "The stubblefield glints with frost.", "A firecrest flits through the branches."},
          {"-", "-", "-", "firecrest"}},
+        // "It" of the clock's time.
+        {{"The bakery is on the corner of the square.",
+          "It is five o'clock in the morning, and the ovens are already hot.",
+          "The tractor stands by the barn.", "It is half past six, and the farmer is in the kitchen."},
+         {"bakery", "oven", "tractor", "farmer"}},
+        // A place said first, then a subject of its own before its verb, and a clause of when after it.
+        {{"Down at the quay a fisherman called Ian mends his net before he takes it out, as his father did.",
+          "Out in the yard a driver walks round his bus before he starts it."},
+         {"fisherman", "driver"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
