@@ -2323,7 +2323,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             s.word = part;
             if (parts.size() > 1) s.joined = sw;
             const Word& w = p.words[static_cast<std::size_t>(part)];
-            if (w.low == "there") {
+            // ", and inside it sits the harbour master": a pronoun right after a word of place is what the
+            // place is said of, and the thing after the verb the subject.
+            const bool place_of_it = part > 1 && (w.low == "it" || w.low == "them") &&
+                                     is_place_preposition(p.words[static_cast<std::size_t>(part) - 1].low) &&
+                                     !links_of(p, verb, "O", false).empty();
+            if (w.low == "there" || place_of_it) {
                 // "There is a heron on the bank": the thing after the verb.
                 for (int o : links_of(p, verb, "O", false)) {
                     s.word = o;
@@ -3799,9 +3804,13 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
         bool object_pronoun = false;
         auto resolve_as = [&](int number, bool it, int pos, const std::string& kind, bool he_she,
                               int sex) -> Resolved {
-            bool it_after = false;  // the sentence says "it" after the pronoun
-            for (std::size_t w = static_cast<std::size_t>(std::max(pos, 0)) + 1; w < f.p.words.size(); ++w)
-                if (f.p.words[w].low == "it") it_after = true;
+            // The sentence says "it" after the pronoun, or "its" anywhere ("Its eyes are dull, and its spines
+            // come away in her fingers").
+            bool it_after = false;
+            for (std::size_t w = 1; w < f.p.words.size(); ++w)
+                if ((f.p.words[w].low == "it" && w > static_cast<std::size_t>(std::max(pos, 0))) ||
+                    (f.p.words[w].low == "its" && w != static_cast<std::size_t>(std::max(pos, 0))))
+                    it_after = true;
             // `here`: said in this sentence, where a thing called "it" before may yet be "she".
             auto fits = [&](const Mention& m, bool here = false) {
                 if (here && std::find(owned.begin(), owned.end(), m.pos) != owned.end()) return false;

@@ -1036,6 +1036,13 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Down at the quay a fisherman called Ian mends his net before he takes it out, as his father did.",
           "Out in the yard a driver walks round his bus before he starts it."},
          {"fisherman", "driver"}},
+        // A place said of "it" before the verb, its subject after; a thing the sentence calls "its" is not
+        // its "her".
+        {{"At the end of the pier a hut leans into the wind, and inside it sits the harbour master with his "
+          "pipe.",
+          "The vet lifts the puppy onto the table.", "Its nose is dry, and its ears are hot under her hand.",
+          "She gives it a small white pill."},
+         {"hut+master", "vet", "puppy", "vet"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
