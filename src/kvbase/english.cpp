@@ -2380,13 +2380,23 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                             if (is_determiner(tw) || (adverb(tw) && !known_noun(tw)) || tw == "first" ||
                                 tw == "last" ||
                                 (adjective(tw) && more_adjective_than_noun(tw) && t + 1 < nw &&
+                                 !(number_word(tw) &&
+                                   (p.words[t + 1].low == "in" || p.words[t + 1].low == "at")) &&
                                  known_noun(p.words[t + 1].low)))
                                 continue;
                             if (known_noun(tw) && (is_a(tw, "time period") || is_a(tw, "clock time")))
                                 s.expletive = true;
                             // (Or the clock's: "It is five o'clock", "it is half past six".)
                             const std::string next = t + 1 < nw ? p.words[t + 1].low : "";
+                            // ("It is six in the evening", "it is ten at night".)
+                            const auto time_after = [&] {
+                                for (std::size_t a = t + 2; a < nw && a <= t + 3; ++a)
+                                    if (known_noun(p.words[a].low) && is_a(p.words[a].low, "time period"))
+                                        return true;
+                                return false;
+                            };
                             if ((number_word(tw) && next == "o'clock") ||
+                                (number_word(tw) && (next == "in" || next == "at") && time_after()) ||
                                 ((tw == "half" || tw == "quarter" || number_word(tw)) &&
                                  (next == "past" || next == "to") && t + 2 < nw &&
                                  number_word(p.words[t + 2].low)))
@@ -4398,13 +4408,27 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
             }
             // "Gwen knows ..., but Mrs Owen is nearly eighty": only "and" joins doers, so a clause after ",
             // but" adds none to one said before it.
+            // (Nor ", so": "The wind howls all night, so the boats stay in": the first clause's, here the
+            // weather's; not "so light that ...", which says how.)
             bool after_but = false;
-            if (m.about && !out.about.empty())
+            // ("There is no other traffic, but Hamid switches off": after a clause of nothing, "but" goes on
+            // to the one it says.)
+            const auto joins_apart = [&](int j, bool* so) {
+                const std::string& w = f.p.words[static_cast<std::size_t>(j)].low;
+                *so = false;
+                if (f.p.words[static_cast<std::size_t>(j - 1)].low != ",") return false;
+                if (w == "but") return true;
+                if (w != "so" || static_cast<std::size_t>(j) + 1 >= f.p.words.size()) return false;
+                const std::string& next = f.p.words[static_cast<std::size_t>(j) + 1].low;
+                *so = next != "that" && (is_determiner(next) || pronoun_number(next) != 0);
+                return *so;
+            };
+            if (m.about)
                 for (int j = 2; j < m.pos; ++j)
-                    if (f.p.words[static_cast<std::size_t>(j)].low == "but" &&
-                        f.p.words[static_cast<std::size_t>(j - 1)].low == "," &&
-                        std::any_of(mine.begin(), mine.end(), [&](const Mention& o) {
-                            return o.main && o.about && !o.sub && o.pos < j;
+                    if (bool so = false;
+                        joins_apart(j, &so) && std::any_of(mine.begin(), mine.end(), [&](const Mention& o) {
+                            return o.main && !o.sub && o.pos < j &&
+                                   ((o.about && !out.about.empty()) || (so && !o.film));
                         }))
                         after_but = true;
             subject_words[k] = m.word;

@@ -1043,6 +1043,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The vet lifts the puppy onto the table.", "Its nose is dry, and its ears are hot under her hand.",
           "She gives it a small white pill."},
          {"hut+master", "vet", "puppy", "vet"}},
+        // A clause after ", so" adds no doer to the first, whatever that one is; "it" of an hour of the day.
+        {{"The wind howls all night, so the boats stay in the harbour.",
+          "The ferry waits at the quay, so the fog must be thick on the river.",
+          "The church stands on the hill.", "It is six in the evening, and the bells are ringing."},
+         {"-", "ferry", "church", "bell"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
