@@ -1532,8 +1532,7 @@ Parse read_parse(const std::string& text) {
                 add(v, v + 1);
                 add(0, v);
                 add(beside ? last : end, t.size());
-                Parse q = parse(again);
-                return q;
+                return parse(again);
             };
             Parse p2 = turned(false);
             if (beside_at_end && nulls(p2) > 0)
@@ -3817,9 +3816,9 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
             // The sentence says "it" after the pronoun, or "its" anywhere ("Its eyes are dull, and its spines
             // come away in her fingers").
             bool it_after = false;
+            const auto at = static_cast<std::size_t>(std::max(pos, 0));
             for (std::size_t w = 1; w < f.p.words.size(); ++w)
-                if ((f.p.words[w].low == "it" && w > static_cast<std::size_t>(std::max(pos, 0))) ||
-                    (f.p.words[w].low == "its" && w != static_cast<std::size_t>(std::max(pos, 0))))
+                if ((f.p.words[w].low == "it" && w > at) || (f.p.words[w].low == "its" && w != at))
                     it_after = true;
             // `here`: said in this sentence, where a thing called "it" before may yet be "she".
             auto fits = [&](const Mention& m, bool here = false) {
@@ -3967,11 +3966,10 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     if (he_she && std::any_of(mentions[k].begin(), mentions[k].end(), [&](const Mention& m) {
                             return m.person && m.sub && m.number == number && fits(m);
                         }))
-                        for (int more = 2; more <= 2 && more <= static_cast<int>(si); ++more)
-                            for (const Mention& m : mentions[si - static_cast<std::size_t>(more)])
+                        if (si >= 2)
+                            for (const Mention& m : mentions[si - 2])
                                 if (m.about && m.main && m.person && m.number == number && fits(m))
-                                    return {m.word, static_cast<long>(si - static_cast<std::size_t>(more)),
-                                            m.members};
+                                    return {m.word, static_cast<long>(si - 2), m.members};
                     for (const Mention& m : mentions[k])
                         if (he_she && m.person && m.sub && m.number == number && fits(m))
                             return {m.word, static_cast<long>(k), {}};
@@ -4413,22 +4411,24 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
             bool after_but = false;
             // ("There is no other traffic, but Hamid switches off": after a clause of nothing, "but" goes on
             // to the one it says.)
-            const auto joins_apart = [&](int j, bool* so) {
-                const std::string& w = f.p.words[static_cast<std::size_t>(j)].low;
-                *so = false;
-                if (f.p.words[static_cast<std::size_t>(j - 1)].low != ",") return false;
-                if (w == "but") return true;
-                if (w != "so" || static_cast<std::size_t>(j) + 1 >= f.p.words.size()) return false;
-                const std::string& next = f.p.words[static_cast<std::size_t>(j) + 1].low;
-                *so = next != "that" && (is_determiner(next) || pronoun_number(next) != 0);
-                return *so;
+            // The word after a comma that opens a clause "and" does not join: "but", or "so" before a
+            // subject.
+            const auto joined_apart_by = [&](std::size_t j) -> std::string_view {
+                const std::string& w = f.p.words[j].low;
+                if (f.p.words[j - 1].low != ",") return {};
+                if (w == "but") return w;
+                if (w != "so" || j + 1 >= f.p.words.size()) return {};
+                const std::string& next = f.p.words[j + 1].low;
+                return next != "that" && (is_determiner(next) || pronoun_number(next) != 0)
+                           ? w
+                           : std::string_view{};
             };
             if (m.about)
                 for (int j = 2; j < m.pos; ++j)
-                    if (bool so = false;
-                        joins_apart(j, &so) && std::any_of(mine.begin(), mine.end(), [&](const Mention& o) {
+                    if (const std::string_view by = joined_apart_by(static_cast<std::size_t>(j));
+                        !by.empty() && std::any_of(mine.begin(), mine.end(), [&](const Mention& o) {
                             return o.main && !o.sub && o.pos < j &&
-                                   ((o.about && !out.about.empty()) || (so && !o.film));
+                                   ((o.about && !out.about.empty()) || (by == "so" && !o.film));
                         }))
                         after_but = true;
             subject_words[k] = m.word;
