@@ -342,6 +342,23 @@ Parse parse(const std::string& text) {
         }
         if (from > 0) said = again + said.substr(from);
     }
+    // "Wrap their fingers round them", "walks round his plough": the grammar knows "round" before a noun
+    // only as a verb or an adjective; "around" says the same.
+    {
+        static const kv::re::Pattern round_of(
+            R"(\b([A-Za-z]+) round (?=(?:the|an?|his|her|its|their|our|my|them|him|it|us|each|every|this|that|these|those)\b))");
+        std::string again;
+        std::size_t from = 0;
+        for (const auto& m : round_of.finditer(said)) {
+            const std::string before = lower_ascii(m.group(1));
+            if (is_determiner(before) || before == "first" || before == "last" || before == "next" ||
+                before == "another" || number_word(before))
+                continue;
+            again += said.substr(from, static_cast<std::size_t>(m.end(1)) - from) + " around";
+            from = static_cast<std::size_t>(m.end(1)) + 6;
+        }
+        if (from > 0) said = again + said.substr(from);
+    }
     // "The farmer and both his dogs": the grammar reads "both" after "and" as opening a pair of its own and
     // loses the first; "all" says as much here.
     if (said.find("and both ") != std::string::npos) {
@@ -837,6 +854,11 @@ std::string clause_opener(const Parse& p, int from) {
                 next == "again" || next == "upon")
                 continue;
         }
+        // ("Since then she has planted lettuce", "until then the boats wait": a time, not a clause.)
+        if ((w.low == "since" || w.low == "until" || w.low == "till" || w.low == "before") &&
+            static_cast<std::size_t>(i) + 1 < p.words.size() &&
+            p.words[static_cast<std::size_t>(i) + 1].low == "then")
+            continue;
         // ("After a while it turns": a noun after an article.)
         if (is_subordinator(w.low) && i > 0 &&
             (p.words[static_cast<std::size_t>(i - 1)].low == "a" ||
@@ -844,7 +866,8 @@ std::string clause_opener(const Parse& p, int from) {
             continue;
         // ("Before dawn the warden walks out": a preposition there, its object before the subject.)
         if (is_subordinator(w.low) && !noun_tag(w) &&
-            !((w.low == "before" || w.low == "after" || w.low == "until" || w.low == "till") &&
+            !((w.low == "before" || w.low == "after" || w.low == "until" || w.low == "till" ||
+               w.low == "since") &&
               (std::any_of(p.links.begin(), p.links.end(),
                            [&](const Link& k) {
                                return k.l == i && k.label.rfind("J", 0) == 0 && k.r < from &&
@@ -1423,6 +1446,10 @@ Parse read_parse(const std::string& text) {
         if (!look_up(p.words[v].low).plural) return false;
         for (std::size_t k = v + 2; k < p.words.size() && k <= v + 5; ++k) {
             if (is_boundary_mark(p.words[k].low)) return false;
+            // (Nor a noun after "of" the grammar read as a verb: "stands a row of paper sacks".)
+            if (p.words[k - 1].low == "of" ||
+                (k >= 2 && p.words[k - 2].low == "of" && verb_tag(p.words[k]) && s_form(p.words[k].low)))
+                return false;
             // (A participle said as an adjective is no verb: "rides the hired hand"; nor a noun after its
             // determiner, read as a verb: "trots his dog".)
             if (verb_tag(p.words[k]) && p.words[k].tag != "v-d" && !is_determiner(p.words[k - 1].low))
@@ -1738,6 +1765,23 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                  const std::map<std::string, std::string>& senses) {
     Facts f;
     f.p = read_parse(text);
+    // "The first to arrive, as always, is Ravi": an aside set off by commas, which the grammar may take for
+    // the clause's subject. Read without it where that reads no worse.
+    {
+        // ("His two deckhands swing the catch ashore, box after box, while ...", "Sam strips it course by
+        // course, and ...", "Here comes her truck, last of all, a small pickup": a way of saying how or in
+        // what order, which the grammar does not know.)
+        static const kv::re::Pattern aside(
+            "(, (?:as (?:always|usual|ever|before|often)|of course|in fact|it seems|as a rule|for once|"
+            "(?:last|first) of all|([a-z]+) (?:after|by|upon) \\2),)|( ([a-z]+) (?:after|by) "
+            "\\4(?=[,.;!?]))");
+        if (auto m = aside.search(text)) {
+            const std::string keep = m->participated(1) && text.compare(m->end(0), 2, " a") == 0 ? "," : "";
+            Parse p2 = read_parse(text.substr(0, static_cast<std::size_t>(m->start(0))) + keep +
+                                  text.substr(static_cast<std::size_t>(m->end(0))));
+            if (has_subject(p2) && flaws(p2) <= flaws(f.p)) f.p = std::move(p2);
+        }
+    }
     subject_after_adverb(f.p);
     {
         // "Two young deckhands, brothers from the town, look after the ropes": a thing set off between the
@@ -1779,6 +1823,67 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                         first_subject = true;
                 if (first_subject && flaws(p2) <= flaws(f.p)) f.p = std::move(p2);
             }
+        }
+    }
+    {
+        // "Sam strips it course by course, and Martha sorts the stones", "Moira hands out mugs of tea, and
+        // the drivers wrap their fingers round them": two main clauses the grammar reads as one wrong whole,
+        // with no subject before the joiner. Each is read alone.
+        const std::vector<Word>& ws = f.p.words;
+        for (std::size_t j = 2; j + 2 < ws.size(); ++j) {
+            if (ws[j - 1].low != "," || !(ws[j].low == "and" || ws[j].low == "but")) continue;
+            bool first_subject = false;
+            for (const Link& k : f.p.links)
+                if (subject_label(k.label) && !inverted_label(k.label) && k.l > 0 &&
+                    k.l < static_cast<int>(j) - 1 && k.r < static_cast<int>(j) - 1)
+                    first_subject = true;
+            // (Or a word before the joiner tied to one after it, past the joiner: "it is calm and quiet, and
+            // the air smells of canvas" read as the calm and the air.)
+            bool across = false;
+            for (const Link& k : f.p.links)
+                if (k.l > 0 && k.l < static_cast<int>(j) - 1 && k.r >= static_cast<int>(j) &&
+                    k.r + 2 < static_cast<int>(ws.size()))
+                    across = true;
+            if (first_subject && !across) break;
+            std::size_t earlier = 0;
+            for (std::size_t k = 2; k < j; ++k) earlier += ws[k].low == ws[j].low && ws[k - 1].low == ",";
+            const auto said = kv::re::Pattern(", " + ws[j].low + " ").finditer(text);
+            if (earlier >= said.size()) break;
+            const auto& at = said[earlier];
+            const std::string after = text.substr(static_cast<std::size_t>(at.end(0)));
+            // (A clause after it that opens with its subject: a thing, a name or a pronoun.)
+            if (!(is_determiner(ws[j + 1].low) || pronoun_number(ws[j + 1].low) ||
+                  std::isupper(static_cast<unsigned char>(after[0]))))
+                break;
+            Parse a = read_parse(text.substr(0, static_cast<std::size_t>(at.start(0))) + ".");
+            Parse b = read_parse(after);
+            const std::size_t k = j - 2;  // words of the first clause
+            // (Nor a list that goes on: "a rake over one shoulder, and a basket in the other hand", read
+            // alone with its last noun a verb.)
+            bool verb_after_article = false;
+            for (std::size_t w = 2; w < b.words.size(); ++w) {
+                const std::string& before = b.words[w - 1].low;
+                if (verb_tag(b.words[w]) && (before == "a" || before == "an" || before == "the" ||
+                                             before == "other" || possessive_number(before)))
+                    verb_after_article = true;
+            }
+            if (a.words.size() != k + 3 || !has_subject(a) || !has_subject(b) || nulls(a) > 0 ||
+                nulls(b) > nulls(f.p) || verb_after_article)
+                break;
+            bool same = true;
+            for (std::size_t w = 1; w <= k; ++w) same = same && a.words[w].low == ws[w].low;
+            if (!same) break;
+            Parse whole;
+            whole.words.assign(a.words.begin(), a.words.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+            whole.words.push_back(ws[j - 1]);
+            whole.words.push_back(ws[j]);
+            whole.words.back().tag.clear();  // a joiner of clauses now, not of things
+            for (const Link& l : a.links)
+                if (l.l <= static_cast<int>(k) && l.r <= static_cast<int>(k)) whole.links.push_back(l);
+            put_after_comma(whole, b);
+            whole.odd = a.odd + b.odd;
+            f.p = std::move(whole);
+            break;
         }
     }
     {
@@ -2327,7 +2432,14 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             const bool place_of_it = part > 1 && (w.low == "it" || w.low == "them") &&
                                      is_place_preposition(p.words[static_cast<std::size_t>(part) - 1].low) &&
                                      !links_of(p, verb, "O", false).empty();
-            if (w.low == "there" || place_of_it) {
+            // "The first to arrive is Ravi, a retired driver": the one the copula names after it.
+            const bool first_to = part > 1 && (w.low == "first" || w.low == "last") &&
+                                  p.words[static_cast<std::size_t>(part) - 1].low == "the" &&
+                                  static_cast<std::size_t>(part) + 1 < nw &&
+                                  p.words[static_cast<std::size_t>(part) + 1].low == "to" &&
+                                  is_copula(p.words[static_cast<std::size_t>(verb)].low) &&
+                                  !links_of(p, verb, "O", false).empty();
+            if (w.low == "there" || place_of_it || first_to) {
                 // "There is a heron on the bank": the thing after the verb.
                 for (int o : links_of(p, verb, "O", false)) {
                     s.word = o;
@@ -2354,6 +2466,30 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     for (std::size_t c = static_cast<std::size_t>(part) + 1; c < nw && c <= static_cast<std::size_t>(part) + 4; ++c) {
                         if (is_boundary_mark(p.words[c].low)) break;
                         if (!is_copula(p.words[c].low)) continue;
+                        // "It is cold up here", "inside, it is calm and quiet": how a place is, said of the
+                        // place.
+                        auto a_place_word = [&](std::size_t at) {
+                            if (at >= nw) return false;
+                            const std::string& h = p.words[at].low;
+                            const std::string next = at + 1 < nw ? p.words[at + 1].low : "";
+                            return h == "here" || h == "outside" || h == "inside" || h == "indoors" ||
+                                   h == "outdoors" ||
+                                   ((h == "up" || h == "down" || h == "in" || h == "out" || h == "over") &&
+                                    (next == "here" || next == "there"));
+                        };
+                        const bool place_first =
+                            part > 0 && a_place_word(1) && (p.words[2].low == "," || p.words[3].low == ",");
+                        auto of_the_place = [&](int a) {
+                            const std::string& adj = p.words[static_cast<std::size_t>(a)].low;
+                            std::size_t after = static_cast<std::size_t>(a) + 1;
+                            if (after + 1 < nw && p.words[after].low == "and" &&
+                                adjective(p.words[after + 1].low))
+                                after += 2;
+                            const std::string then = after < nw ? p.words[after].low : "";
+                            return of_the_surroundings(adj) || place_first || a_place_word(after) ||
+                                   (of_the_weather(adj) &&
+                                    (then == "now" || then == "today" || then == "tonight"));
+                        };
                         for (int o : links_of(p, static_cast<int>(c), "O", false))
                             if (int oi = f.noun_at[static_cast<std::size_t>(o)]; oi >= 0) {
                                 const Noun& on = f.nouns[static_cast<std::size_t>(oi)];
@@ -2368,7 +2504,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                                     on.word != "creature")
                                     s.expletive = true;
                                 // ("It is dark now": the grammar's noun is the light's adjective.)
-                                if (bare && of_the_surroundings(on.word)) s.expletive = true;
+                                if (bare && adjective(on.word) && of_the_place(o)) s.expletive = true;
                             }
                         // "It is the first Monday of March", "it is nearly midnight": a time, whatever the
                         // grammar made of the words before it.
@@ -2404,9 +2540,21 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                         }
                         // "It is dark outside", "it was late": the place's light or hour, not a thing's.
                         // (Not a likeness: "it is as bright as a jewel" is said of a thing.)
-                        for (int a : links_of(p, static_cast<int>(c), "Pa", false))
-                            if (of_the_surroundings(p.words[static_cast<std::size_t>(a)].low) &&
-                                p.words[static_cast<std::size_t>(a) - 1].low != "as")
+                        // (The grammar may read such a word as one of how: "it is cold up here", "calm and
+                        // quiet".)
+                        std::vector<int> how = links_of(p, static_cast<int>(c), "Pa", false);
+                        std::vector<int> how_links = links_of(p, static_cast<int>(c), "MVa", false);
+                        // ("it is calm and quiet" read as a verb, "calm", and another.)
+                        for (int a : links_of(p, static_cast<int>(c), "I", false)) how_links.push_back(a);
+                        for (int a : how_links) {
+                            for (int l : links_of(p, a, "VJl", true)) a = l;
+                            for (int l : links_of(p, a, "AJla", true)) a = l;
+                            if (adjective(p.words[static_cast<std::size_t>(a)].low) &&
+                                !adverb(p.words[static_cast<std::size_t>(a)].low))
+                                how.push_back(a);
+                        }
+                        for (int a : how)
+                            if (p.words[static_cast<std::size_t>(a) - 1].low != "as" && of_the_place(a))
                                 s.expletive = true;
                     }
                 f.subjects.push_back(s);
@@ -2815,6 +2963,24 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             m && given_name(m->group(1)))
             capitalised.insert(m->group(1));
     }
+    // "Two plots down, Iris and her granddaughter": a given name the lexicon has as a plant or a thing,
+    // written with a capital inside a sentence, is a person's wherever it is said ("Iris goes round at
+    // dusk").
+    if (people) {
+        static const kv::re::Pattern after_the(R"(\b[Tt]he ([A-Z][a-z]+)\b)");
+        std::set<std::string> of_things;
+        for (const std::string& s : sentences)
+            for (const auto& m : after_the.finditer(s)) of_things.insert(m.group(1));
+        for (const std::string& w : capitalised) {
+            const std::string low = lower_ascii(w);
+            if (!given_name(w) || of_things.count(w) || !known_noun(low)) continue;
+            const Entry& e = look_up(low);
+            if (e.creature || e.proper || is_a(low, "time period") || is_a(low, "time unit") ||
+                is_a(low, "location"))
+                continue;
+            people->insert(e.base);
+        }
+    }
     const auto a_name = [&](const std::string& w) {
         const std::string low = lower_ascii(w);
         if (!known_noun(low) || look_up(low).proper) return true;
@@ -3218,8 +3384,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 say(m->group(1), m->participated(2) ? m->group(2) : "", role_in(m->group(3)));
             if (auto t = then_pronoun_is.search(s)) say(t->group(1), t->group(2), role_in(t->group(3)));
             // (One of many is no one's work: "as the founders here have always done".)
+            // (Nor the second "as" of a likeness: "she works as fast as a card dealer".)
+            static const kv::re::Pattern as_much("\\bas (?:[a-z]+ ){1,2}$");
             if (auto a = works_as.search(s);
-                a && !look_up(a->group(1).substr(a->group(1).rfind(' ') + 1)).plural) {
+                a && !look_up(a->group(1).substr(a->group(1).rfind(' ') + 1)).plural &&
+                !as_much.search(s.substr(0, static_cast<std::size_t>(a->start(0))))) {
                 const std::string w = role_in(a->group(1));
                 if (auto m = kv::re::search("^" + NAME + "(?: (" + SURNAME + "))? [a-z]", s);
                     m && !opens_with_pronoun.search(s)) {
@@ -3881,9 +4050,16 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 he_she && sex != 0 && std::any_of(mine.begin(), mine.end(), [&](const Mention& o) {
                     return o.person && o.pos < pos && o.number == number && called_so(o.word);
                 });
+            // (Nor one of two people the sentence's subject joins, where neither is said to be one of that
+            // sex: "Dougie and Tariq fix a rope to her bumper" is another's.)
+            int pair_unsaid = 0;
+            for (const Mention& o : mine)
+                if (o.main && (o.person || o.creature) && o.number == 1 && o.pos < pos)
+                    pair_unsaid += called_so(o.word) || sex_of(o.word) == sex ? -10 : 1;
+            const bool skip_pair = he_she && sex != 0 && pair_unsaid >= 2;
             for (const Mention& m : mine)
-                if (m.main && (m.number == number || m.head_number == number) && fits(m, true) &&
-                    !(object_pronoun && m.pos > pos) &&
+                if (!skip_pair && m.main && (m.number == number || m.head_number == number) &&
+                    fits(m, true) && !(object_pronoun && m.pos > pos) &&
                     !(person_so_before && !m.person && !called_so(m.word)))
                     return {m.film ? m.word : "", static_cast<long>(si), {}};
             for (const Mention& m : mine)
@@ -3904,6 +4080,9 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
             };
             for (auto m = named.rbegin(); m != named.rend(); ++m)
                 if (m->pos < pos && m->number == number && fits(*m, true) &&
+                    !(skip_pair &&
+                      std::any_of(mine.begin(), mine.end(),
+                                  [&](const Mention& o) { return o.main && o.word == m->word; })) &&
                     (m->creature || !creature_before || acted_on(m->pos)))
                     return {m->word, static_cast<long>(si), {}};
             for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back) {
@@ -3938,8 +4117,27 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 }
                 // ("One of them ... It follows the girl": the one of them.)
                 for (const Mention& m : mentions[k])
-                    if (m.about && (m.number == number || m.head_number == number) && fits(m))
+                    if (m.about && (m.number == number || m.head_number == number) && fits(m)) {
+                        // (Not one the script never called "he" or "she", where one it called so was said
+                        // just before: "Inside is Priya, a nurse on her way home. Dougie and Tariq tow her
+                        // car out. She thanks them".)
+                        // (Nor a vessel or a vehicle, where a person called so was said with it: "Here comes
+                        // Moira's own truck. She will drive up and down the routes".)
+                        if (he_she && sex != 0 && !called_so(m.word) && !m.creature)
+                            for (const Mention& o : mentions[k])
+                                if (o.person && o.number == number && called_so(o.word) && fits(o))
+                                    return {o.word, static_cast<long>(k), {}};
+                        if (he_she && sex != 0 && !called_so(m.word) && !known_noun(m.word))
+                            for (int older = back + 1; older <= back + 2 && older <= static_cast<int>(si);
+                                 ++older)
+                                for (const Mention& o : mentions[si - static_cast<std::size_t>(older)])
+                                    if (o.about && o.person && o.number == number && called_so(o.word) &&
+                                        fits(o))
+                                        return {o.word,
+                                                static_cast<long>(si - static_cast<std::size_t>(older)),
+                                                {}};
                         return {m.word, static_cast<long>(k), m.members};
+                    }
                 if (back == 1) {
                     for (const Mention& m : mentions[k])
                         if (m.focus && m.number == number && fits(m))
@@ -4216,6 +4414,12 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 m.film = n.film && !n.idle && !n.absorbed;
                 m.person = is_person(n.kinds);
                 m.creature = !n.known || n.creature;
+                // "The crew have been awake all night, yet they are cheerful": a group of people is "they"
+                // as well.
+                if (const Entry& e = look_up(n.word);
+                    n.number == 1 && !e.creature &&
+                    std::find(e.kinds.begin(), e.kinds.end(), "social group") != e.kinds.end())
+                    m.head_number = 2;
                 if (const auto fig = figures.find(n.word); fig != figures.end() && m.film && s.kind_word) {
                     m.word = fig->second;
                     m.creature = m.person = false;
@@ -4935,9 +5139,14 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 // (Not one the script bound to a thing, which the sentence was read without.)
                 // (Nor a time, a place, a plant or a stuff, which a sentence may open with bare: "May brings
                 // the first swallows", "Heather covers the hill", "Grace" of no one.)
-                else if (given_name(m.group(1)) && at < said.size() && !is_a(low, "time period") &&
-                         !is_a(low, "time unit") && !is_a(low, "location") && !is_a(low, "plant") &&
-                         !look_up(low).mass && kv::re::search("\\b" + m.group(1) + "\\b", said[at])) {
+                // (Unless the reading made it a person: "Iris and her granddaughter".)
+                else if (given_name(m.group(1)) && at < said.size() &&
+                         (std::any_of(
+                              s.things.begin(), s.things.end(),
+                              [&](const Thing& t) { return t.name == low && kinds_of_a_person(t.kinds); }) ||
+                          (!is_a(low, "time period") && !is_a(low, "time unit") && !is_a(low, "location") &&
+                           !is_a(low, "plant") && !look_up(low).mass)) &&
+                         kv::re::search("\\b" + m.group(1) + "\\b", said[at])) {
                     here.emplace(low, static_cast<std::size_t>(m.end(0)));
                     seen.emplace(low, m.group(1));
                 }
@@ -4946,7 +5155,22 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             const auto& [name, end] = *here.begin();
             const std::string after =
                 s.text.substr(end) + " " + (at + 1 < r.sentences.size() ? r.sentences[at + 1].text : "");
+            // (Not one said beside another with "and", whom a "he" or "she" after is of neither: "Dougie and
+            // Tariq fix a rope to her bumper"; nor a pronoun past another person said between: "Dougie tells
+            // the story of the nurse and her toffees".)
+            static const kv::re::Pattern and_after("^(?:, [^,]+,)? and [A-Z]");
+            static const kv::re::Pattern and_before("\b(?:[A-Z][a-z]+|[a-z]+(?:er|or|man|men|ist)) and $");
+            const std::string before = s.text.substr(0, end - seen.at(name).size());
+            if (and_after.search(s.text.substr(end)) || and_before.search(before)) continue;
             if (auto p = pronoun_after.search(after)) {
+                bool other = false;
+                for (const auto& w : kv::re::findall("[A-Za-z]+", after.substr(0, p->start(0)))) {
+                    const std::string low = lower_ascii(w);
+                    if ((std::isupper(static_cast<unsigned char>(w[0])) && given_name(w)) ||
+                        (std::islower(static_cast<unsigned char>(w[0])) && is_person_word(base_form(low))))
+                        other = true;
+                }
+                if (other) continue;
                 auto& [his, hers] = said_of[name];
                 (sex_said(lower_ascii(p->group(1))) > 0 ? his : hers) += 1;
             }

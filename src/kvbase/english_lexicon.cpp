@@ -774,15 +774,15 @@ const std::vector<Told>& senses_told(std::string_view noun) {
 namespace {
 
 // One yes-or-no question to the lexicon, asked once per key: `ask` runs under the lexicon's lock.
-template <class Ask>
-bool asked_once(std::unordered_map<std::string, bool>& cache, std::mutex& cache_lock, const std::string& key,
-                Ask ask) {
+template <class Value, class Ask>
+Value asked_once(std::unordered_map<std::string, Value>& cache, std::mutex& cache_lock,
+                 const std::string& key, Ask ask) {
     {
         std::lock_guard<std::mutex> g(cache_lock);
         auto it = cache.find(key);
         if (it != cache.end()) return it->second;
     }
-    bool found = false;
+    Value found{};
     if (wn_ready() && !key.empty() && key.size() < 200) {
         std::lock_guard<std::mutex> g(wn_lock());
         found = ask(std::string(key));
@@ -844,12 +844,13 @@ bool adverb(std::string_view word) {
                       [](std::string key) { return indexed(key, ADV, true, false); });
 }
 
-bool of_the_surroundings(std::string_view word) {
+// What the adjective's usual sense is a value of ("dark": "light", "cold": "temperature"); empty for none.
+std::string usual_attribute(std::string_view word) {
     static std::mutex m;
-    static std::unordered_map<std::string, bool> cache;
-    return asked_once(cache, m, lower_ascii(word), [](std::string key) {
+    static std::unordered_map<std::string, std::string> cache;
+    return asked_once(cache, m, lower_ascii(word), [](std::string key) -> std::string {
         IndexPtr idx = index_lookup(key.data(), ADJ);
-        if (!idx) return false;
+        if (!idx) return "";
         const long usual = idx->off_cnt > 0 ? static_cast<long>(idx->offset[0]) : -1;
         free_index(idx);
         // What the adjective's usual sense says of a thing; a sense the lexicon files beside a head word
@@ -871,12 +872,22 @@ bool of_the_surroundings(std::string_view word) {
             free_synset(ss);
             return said;
         };
-        if (usual < 0) return false;
+        if (usual < 0) return "";
         long head = -1;
         std::string said = attribute(usual, head);
         if (said.empty() && head >= 0) said = attribute(head, head);
-        return said == "light" || said == "luminosity" || said == "timing";
+        return said;
     });
+}
+
+bool of_the_surroundings(std::string_view word) {
+    const std::string said = usual_attribute(word);
+    return said == "light" || said == "luminosity" || said == "timing";
+}
+
+bool of_the_weather(std::string_view word) {
+    const std::string said = usual_attribute(word);
+    return said == "temperature" || said == "wetness";
 }
 
 bool more_adjective_than_noun(std::string_view word) {

@@ -1048,6 +1048,38 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The ferry waits at the quay, so the fog must be thick on the river.",
           "The church stands on the hill.", "It is six in the evening, and the bells are ringing."},
          {"-", "ferry", "church", "bell"}},
+        // How a place is, said of "it" beside a word of the place; a word of warmth with one of the time.
+        {{"The chapel sits on the ridge.", "It is cold out here, and the wind smells of snow.",
+          "A robin perches on the fence.", "Inside, it is calm and quiet.", "The dog sleeps by the stove.",
+          "It is warm now.", "The lamb drinks.", "It is warm and soft, and it smells of milk."},
+         {"chapel", "-", "robin", "-", "dog", "-", "lamb", "lamb"}},
+        // A "her" after two names "and" joins is another's, and so is one past another person said between.
+        {{"A woman called Ines waves from the car.", "Jory and Kenan tie a rope to her bumper.",
+          "Jory tells the story of the nurse and her cakes."},
+         {"woman", "jory+kenan", "jory"}},
+        // Two main clauses the grammar reads wrong as a whole ("round them"), each read alone.
+        {{"The cook hands out mugs of cocoa from a flask, and the drivers wrap their fingers round them."},
+         {"cook+driver"}},
+        // A given name the lexicon has as a plant, written with a capital inside a sentence.
+        {{"By the pond, Rose and her grandson Alfie are pulling weeds.",
+          "Rose goes round the beds with a bucket.", "Heather covers the hill."},
+         {"woman+grandson", "woman", "-"}},
+        // A group of people is "they" too; "since then" says when, and opens no clause.
+        {{"The drivers drink their tea.", "The crew have worked all night, yet they are as cheerful as ever.",
+          "The girl plants lettuce.", "Since then she has sown beans, and the slugs have found them."},
+         {"driver", "crew", "girl", "girl+slug"}},
+        // "The first to come is ..."; an aside set off by commas; a way of saying in what order.
+        {{"The first to come, as always, is Ines Varga, a retired postwoman who has kept bees here for "
+          "years.",
+          "The skipper ties up.",
+          "His two deckhands swing the catch ashore, box after box, while the crane groans above them."},
+         {"postwoman", "skipper", "deckhand"}},
+        // The second "as" of a likeness says no one's work; "she" after a vehicle is its owner, called so
+        // before.
+        {{"The bakers are busy.", "Mary lifts the loaves out.", "She works as quick as a juggler.",
+          "The supervisor picks up the phone and listens with her eyes closed.",
+          "Here comes the supervisor's own truck.", "She will drive up and down the roads all night."},
+         {"baker", "woman", "woman", "supervisor", "truck", "supervisor"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
