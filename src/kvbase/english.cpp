@@ -859,6 +859,27 @@ std::string clause_opener(const Parse& p, int from) {
             static_cast<std::size_t>(i) + 1 < p.words.size() &&
             p.words[static_cast<std::size_t>(i) + 1].low == "then")
             continue;
+        // ("Which beans will he grow next year?", "where will the potatoes go?": a question's word, the
+        // helping verb right after it or after its noun, opens no clause of its own.)
+        if ((w.low == "which" || w.low == "where" || w.low == "when" || w.low == "what" ||
+             w.low == "whose") &&
+            p.words.size() > 3 && p.words[p.words.size() - 2].low == "?" &&
+            (i == 1 || p.words[static_cast<std::size_t>(i - 1)].low == "and" ||
+             p.words[static_cast<std::size_t>(i - 1)].low == "but")) {
+            bool question = false;
+            for (std::size_t a = static_cast<std::size_t>(i) + 1;
+                 a < p.words.size() && a <= static_cast<std::size_t>(i) + 3; ++a) {
+                const std::string& x = p.words[a].low;
+                if (is_helping_verb(x) || is_copula(x) || x == "will" || x == "would" || x == "can" ||
+                    x == "could" || x == "should" || x == "must" || x == "may" || x == "might" ||
+                    x == "shall") {
+                    question = true;
+                    break;
+                }
+                if (verb_tag(p.words[a]) || pronoun_number(x)) break;
+            }
+            if (question) continue;
+        }
         // ("After a while it turns": a noun after an article.)
         if (is_subordinator(w.low) && i > 0 &&
             (p.words[static_cast<std::size_t>(i - 1)].low == "a" ||
@@ -1000,7 +1021,18 @@ Parse with_stand_ins(const std::string& text, Parse p) {
         };
         bool participle = false;
         for (std::size_t i = 1; i + 1 < ws.size(); ++i) participle = participle || participle_at(i);
-        if (flaws(p) == 0 && !guessed && !participle) break;
+        // A plural noun after the stuff it is made of, after "of", read as a verb: "a row of steel sinks", "a
+        // row of paper sacks" (not "a flock of starlings gathers", "the boy of the family rides").
+        auto of_a_noun = [&](std::size_t i) {
+            if (i < 3 || !verb_tag(ws[i]) || !s_form(ws[i].low) || !look_up(ws[i].low).plural ||
+                !noun_tag(ws[i - 1]) || ws[i - 2].low != "of")
+                return false;
+            const Entry& stuff = look_up(ws[i - 1].low);
+            return stuff.known && stuff.mass && !stuff.plural && !stuff.creature;
+        };
+        bool after_of = false;
+        for (std::size_t i = 1; i + 1 < ws.size(); ++i) after_of = after_of || of_a_noun(i);
+        if (flaws(p) == 0 && !guessed && !participle && !after_of) break;
         std::vector<std::pair<std::size_t, std::string>> tries;
         // A noun: "things", and "thing" too unless it was said as a plural.
         const auto as_noun = [&](std::size_t i) {
@@ -1017,6 +1049,10 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                 continue;
             if (guessed_noun(i)) {
                 as_noun(i);
+                continue;
+            }
+            if (of_a_noun(i)) {
+                tries.push_back({i, "things"});
                 continue;
             }
             // (Such a participle: "go".)
@@ -1086,6 +1122,7 @@ Parse with_stand_ins(const std::string& text, Parse p) {
             const Parse& than = found ? best : p;
             // (A reading with a subject is better than one without, whatever it leaves unlinked.)
             const bool better = (!subject && !found) || flaws(p2) < flaws(than) ||
+                                (!found && of_a_noun(i) && flaws(p2) <= flaws(than)) ||
                                 (found && flaws(p2) == flaws(than) && p2.odd < than.odd) ||
                                 (!found && guessed_noun(i) && flaws(p2) <= flaws(than) && p2.odd <= than.odd);
             if (better) {
@@ -2214,7 +2251,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             const Word& w = p.words[static_cast<std::size_t>(i)];
             // (Not a phrase of how that opens the sentence: "With a fine syringe he fills each hole".)
             if (w.low == "with" || w.low == "without") return i > 1;
-            if (!(is_determiner(w.low) || w.low == "and" || noun_tag(w) ||
+            // (Past how the thing before "and" was left: "with her deck scrubbed and her nets piled".)
+            const bool left_so = w.low.ends_with("ed") && verb_form(w.low) &&
+                                 p.words[static_cast<std::size_t>(i) + 1].low == "and";
+            if (!(is_determiner(w.low) || w.low == "and" || noun_tag(w) || left_so ||
                   (!w.tag.empty() && w.tag[0] == 'a')))
                 break;
         }
@@ -2460,6 +2500,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 // ("Most of them are collies": the grammar's subject is "them".)
                 s.pronoun = pn;
                 s.pron = w.low;
+                // "It is raining", "it has been snowing since noon": the weather's own verb.
+                for (std::size_t c = static_cast<std::size_t>(part) + 1;
+                     w.low == "it" && c < nw && c <= static_cast<std::size_t>(part) + 4; ++c) {
+                    if (is_boundary_mark(p.words[c].low)) break;
+                    if (verb_tag(p.words[c]) && weather_verb(p.words[c].low)) s.expletive = true;
+                }
                 if (w.low == "it")
                     // "It is high summer", "it has been a long dry summer": a copula and a noun of nothing
                     // one can film.
@@ -2499,9 +2545,14 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                                 const Entry& oe = look_up(on.word);
                                 // (Nor a word that says only that it is some thing: "it is a greedy old
                                 // thing".)
+                                // (Nor what it has been doing, read as a noun: "it has been fishing here",
+                                // unlike the weather's "it has been raining".)
+                                const std::string& ow = p.words[static_cast<std::size_t>(o)].low;
+                                const bool doing = bare && ow.ends_with("ing") && verb_form(ow) &&
+                                                   !weather_verb(ow) && !is_a(on.word, "time period");
                                 if (on.known && !on.film && !(bare && adjective(on.word)) &&
                                     (oe.abstract || oe.natural) && on.word != "thing" &&
-                                    on.word != "creature")
+                                    on.word != "creature" && !doing)
                                     s.expletive = true;
                                 // ("It is dark now": the grammar's noun is the light's adjective.)
                                 if (bare && adjective(on.word) && of_the_place(o)) s.expletive = true;
@@ -2943,6 +2994,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         if (!e.known)
             return w.size() > 3 && letters(w) && !verb_word(w) && !adjective(w) && !adverb(w) &&
                    !opens_a_place(w);
+        // (Nor a time whose rarer sense is someone: "Late in the day, Tom Ashby, the farmer,".)
+        if (is_a(w, "time period") || is_a(w, "time unit")) return false;
         return e.creature || e.filmable || some_sense_a_person(w);
     };
     // A word is a name where the lexicon has it as none, or only as one, or where the script writes it with a
@@ -3754,8 +3807,14 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             // (A person or an animal set beside a word that opens the sentence makes it a name, unless the
             // word says where, when or how: "Pip, the smallest of the terriers,", not "Below, a heron,".)
             const std::string low = lower_ascii(l->group(2));
+            // (A name of two words with an article, whatever the first word is: "the Morning Star, a blue
+            // trawler".)
+            const auto name_at = static_cast<std::size_t>(l->start(2));
+            const bool boat_name = !l->group(3).empty() && name_at >= 4 &&
+                                   lower_ascii(said.substr(name_at - 4, 4)) == "the " &&
+                                   capitalised.count(l->group(2));
             const bool named =
-                a_name(l->group(2)) ||
+                a_name(l->group(2)) || boat_name ||
                 (l->start(2) == 0 && (look_up(kind).creature || !look_up(kind).animal_kinds.empty()) &&
                  !opens_a_place(low) && !is_subordinator(low) && !adjective(low) && !adverb(low));
             // (A word the lexicon lacks is a thing only beside a word it lacks too, or a name written with a
@@ -3772,6 +3831,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 as_person(kind);
                 const auto at_name = static_cast<std::size_t>(l->start(1));
                 if (at_name == 0) as[0] = 'T';
+                // (Said after its own article, the thing takes that one: "the Sea Lark" is "the trawler".)
+                if (at_name >= 4 && lower_ascii(said.substr(at_name - 4, 4)) == "the " && as.size() > 4 &&
+                    lower_ascii(as.substr(0, 4)) == "the ")
+                    as = as.substr(4);
                 said = said.substr(0, at_name) + as + said.substr(static_cast<std::size_t>(l->end(3)));
             }
         }
@@ -4078,8 +4141,23 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 return std::any_of(f.p.links.begin(), f.p.links.end(),
                                    [&](const Link& k) { return k.r == w && k.label.rfind("O", 0) == 0; });
             };
+            // (Not what a phrase the sentence opens with names, the pronoun after its comma: "With care and a
+            // little mending, it should last thirty years", "with a coat of paint, it will float again".)
+            int opener_ends = 0;
+            if (f.p.words.size() > 2) {
+                static const std::set<std::string, std::less<>> opening{
+                    "with", "without", "after",  "before",  "for",     "in",     "on",
+                    "at",   "by",      "from",   "under",   "over",    "beside", "behind",
+                    "near", "among",   "across", "through", "despite", "during"};
+                if (opening.count(f.p.words[1].low))
+                    for (std::size_t c = 2; c < f.p.words.size() && c < static_cast<std::size_t>(pos); ++c)
+                        if (f.p.words[c].low == ",") {
+                            opener_ends = static_cast<int>(c);
+                            break;
+                        }
+            }
             for (auto m = named.rbegin(); m != named.rend(); ++m)
-                if (m->pos < pos && m->number == number && fits(*m, true) &&
+                if (m->pos < pos && m->number == number && fits(*m, true) && m->pos > opener_ends &&
                     !(skip_pair &&
                       std::any_of(mine.begin(), mine.end(),
                                   [&](const Mention& o) { return o.main && o.word == m->word; })) &&

@@ -67,6 +67,8 @@ bool more_adjective_than_noun(std::string_view word);
 // The adjective's usual sense tells of the light or the hour ("dark", "late"), not of a thing's size or
 // weight, nor of a warmth a creature may feel ("big", "heavy", "cold").
 bool of_the_surroundings(std::string_view word);
+// The verb's usual sense is the weather's ("rain", "snowing").
+bool weather_verb(std::string_view word);
 // The adjective's usual sense says how hot or wet something is ("cold", "warm", "damp").
 bool of_the_weather(std::string_view word);
 // The word has the ending of one made to name who does a thing ("climber", "sailor", "fireman", "florist").

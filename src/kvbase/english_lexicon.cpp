@@ -824,6 +824,25 @@ bool verb_word(std::string_view word) {
     return asked_once(cache, m, lower_ascii(word), [](std::string key) { return indexed(key, VERB, true, true); });
 }
 
+bool weather_verb(std::string_view word) {
+    static std::mutex m;
+    static std::unordered_map<std::string, bool> cache;
+    return asked_once(cache, m, lower_ascii(word), [](std::string key) {
+        std::string base = key;
+        if (const char* b = lexicon_base(key, VERB)) base = b;
+        IndexPtr idx = index_lookup(base.data(), VERB);
+        if (!idx) return false;
+        bool weather = false;
+        if (idx->off_cnt > 0)
+            if (SynsetPtr ss = read_synset(VERB, idx->offset[0], nullptr)) {
+                weather = ss->fnum >= 0 && std::string_view(lexfiles[ss->fnum]) == "verb.weather";
+                free_synset(ss);
+            }
+        free_index(idx);
+        return weather;
+    });
+}
+
 bool adjective(std::string_view word) {
     static std::mutex m;
     static std::unordered_map<std::string, bool> cache;

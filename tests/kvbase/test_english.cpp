@@ -1080,6 +1080,24 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The supervisor picks up the phone and listens with her eyes closed.",
           "Here comes the supervisor's own truck.", "She will drive up and down the roads all night."},
          {"baker", "woman", "woman", "supervisor", "truck", "supervisor"}},
+        // A question's word opens no clause of its own; the weather's verb says nothing of a thing, unlike a
+        // verb of what a creature does, said as a noun.
+        {{"The old man digs his plot.", "Which beans will he grow next year, and where will the potatoes go?",
+          "When will he rest?", "The dog sleeps.", "It has been raining all night.",
+          "A heron stands in the shallows.", "It has been fishing here since dawn."},
+         {"man", "man", "man", "dog", "-", "heron", "heron"}},
+        // A time is no one set beside a name, whatever its rarer senses; the stuff a thing is made of, after
+        // "of", is no verb's subject.
+        {{"Late in the day, Tom Ashby, the farmer who owns this land, drives his bike up the hill.",
+          "Tom walks along the wall.", "Behind a row of steel sinks, the filleters are already at work."},
+         {"farmer", "farmer", "filleter"}},
+        // "It" after the phrase a sentence opens with goes back past it; a boat's name of two words with an
+        // article; how things were left, after "with", are no doers.
+        {{"The old boat sits in the yard.", "With a coat of paint, it will float again.",
+          "The first to come in is the Morning Star, a blue trawler.",
+          "Out in the harbour, the Morning Star rides at her mooring, with her deck scrubbed and her nets "
+          "piled on the stern."},
+         {"boat", "boat", "trawler", "trawler"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
