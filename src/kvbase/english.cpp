@@ -317,7 +317,17 @@ Parse parse(const std::string& text) {
         });
         return given_name(std::string(first, end));
     }();
-    if (first != said.end() && !owner_first && !name_first &&
+    // (Nor a word no lexicon has, set off by a comma after it: "Oskar, who has watched the screens for
+    // years, keeps an eye on them".)
+    const bool unknown_set_off = [&] {
+        auto end = std::find_if(first, said.end(),
+                                [](char c) { return !std::isalpha(static_cast<unsigned char>(c)); });
+        if (end == said.end() || *end != ',' || end - first < 3) return false;
+        const std::string w = lower_ascii(std::string(first, end));
+        return !look_up(w).known && !verb_word(w) && !adjective(w) && !adverb(w) && !is_subordinator(w) &&
+               !opens_a_place(w);
+    }();
+    if (first != said.end() && !owner_first && !name_first && !unknown_set_off &&
         (first + 1 == said.end() || !std::isupper(static_cast<unsigned char>(*(first + 1)))))
         *first = static_cast<char>(std::tolower(static_cast<unsigned char>(*first)));
     // A group said with a plural verb ("the crew have hauled", "the family are") is one to the grammar, which
@@ -2011,7 +2021,18 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     f.p.words[i].tag = "prep";
     for (std::size_t i = 1; i < nw; ++i) {
         const Word& w = p.words[i];
-        if (!noun_tag(w) && !(w.guessed && w.tag.empty())) {
+        // (A capitalised word the grammar takes as it is, a verb's subject, is a name: "Oskar, who ...,
+        // keeps an eye on the screens".)
+        const bool named_subject =
+            w.tag.empty() && letters(w.low) && w.low.size() > 2 && !look_up(w.low).known &&
+            !is_subordinator(w.low) && !pronoun_number(w.low) && !is_determiner(w.low) &&
+            !is_quantifier(w.low) &&
+            text.find(static_cast<char>(std::toupper(static_cast<unsigned char>(w.low[0]))) +
+                      w.low.substr(1)) != std::string::npos &&
+            std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                return k.l == static_cast<int>(i) && subject_label(k.label) && !inverted_label(k.label);
+            });
+        if (!noun_tag(w) && !(w.guessed && w.tag.empty()) && !named_subject) {
             // A thing's word used as a verb ("the mist snakes along") names nothing.
             if (verb_tag(w) && letters(w.low)) {
                 const Entry& e = look_up(w.low);
@@ -2047,7 +2068,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 return (k.r == at && (k.label[0] == 'D' || k.label[0] == 'O' || k.label[0] == 'J')) ||
                        (k.l == at && k.label[0] == 'S');
             });
-            if (!(tagged && linked)) continue;
+            if (!(tagged && linked) && !named_subject) continue;
         }
         // A colour or another adjective right before a noun says what the noun is like ("a few white
         // clouds"), whatever the grammar took it for.
@@ -2563,8 +2584,14 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                             const std::string& tw = p.words[t].low;
                             // (A word of what sort before its noun; "it has been cold all night" says how the
                             // thing is.)
+                            // ("It is a little after five", "it is just gone six": how near the hour.)
+                            if ((tw == "after" || tw == "past" || tw == "gone" || tw == "before") &&
+                                t + 1 < nw && number_word(p.words[t + 1].low)) {
+                                s.expletive = true;
+                                break;
+                            }
                             if (is_determiner(tw) || (adverb(tw) && !known_noun(tw)) || tw == "first" ||
-                                tw == "last" ||
+                                tw == "last" || tw == "little" ||
                                 (adjective(tw) && more_adjective_than_noun(tw) && t + 1 < nw &&
                                  !(number_word(tw) &&
                                    (p.words[t + 1].low == "in" || p.words[t + 1].low == "at")) &&
@@ -3788,54 +3815,72 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             ")?), (?:the|an?|his|her|their) (?:[a-z-]+, )+(?:[A-Za-z-]+ ){0,3}?([a-z]+)"
             "(?: of (?:the|his|her|their) (?:[a-z]+ )??([a-z]+))?(?: who\\b| that\\b|,| "
             "(?:from|of|with|in|at|on)\\b|[.!?]$)");
-        auto l = name_set_beside.search(said);
-        if (l && said.compare(static_cast<std::size_t>(l->end(4)), 1, ",") == 0 &&
-            adjective(lower_ascii(l->group(4))))
-            if (auto listed = name_set_beside_listed.search(said); listed && listed->start(2) == l->start(2))
-                l = listed;
-        if (l && !bound.count(l->group(2))) {
-            std::string kind = l->group(4);
-            // ("Paolo, the only farmer left in the family,": the one among the words before a word that
-            // names no one.)
-            if (!is_person_word(look_up(kind).known ? look_up(kind).base : kind) && !look_up(kind).creature)
-                for (const std::string& w : kv::re::findall(
-                         "[a-z]+", said.substr(static_cast<std::size_t>(l->end(3)),
-                                               static_cast<std::size_t>(l->start(4) - l->end(3)))))
-                    if (look_up(w).known && nameable(w) && is_person_word(look_up(w).base)) kind = w;
-            if (l->participated(5) && !look_up(kind).creature && look_up(l->group(5)).creature)
-                kind = l->group(5);
-            // (A person or an animal set beside a word that opens the sentence makes it a name, unless the
-            // word says where, when or how: "Pip, the smallest of the terriers,", not "Below, a heron,".)
-            const std::string low = lower_ascii(l->group(2));
-            // (A name of two words with an article, whatever the first word is: "the Morning Star, a blue
-            // trawler".)
-            const auto name_at = static_cast<std::size_t>(l->start(2));
-            const bool boat_name = !l->group(3).empty() && name_at >= 4 &&
-                                   lower_ascii(said.substr(name_at - 4, 4)) == "the " &&
-                                   capitalised.count(l->group(2));
-            const bool named =
-                a_name(l->group(2)) || boat_name ||
-                (l->start(2) == 0 && (look_up(kind).creature || !look_up(kind).animal_kinds.empty()) &&
-                 !opens_a_place(low) && !is_subordinator(low) && !adjective(low) && !adverb(low));
-            // (A word the lexicon lacks is a thing only beside a word it lacks too, or a name written with a
-            // capital inside a sentence: "Tom, the youngest of the team," says no thing; "Ruth, the
-            // postwoman," does.)
-            if (named && nameable(kind) &&
-                (known_noun(kind) || !known_noun(low) ||
-                 (capitalised.count(l->group(2)) && !adjective_form(kind)))) {
-                // ("Old Walter, the foreman,": the name with what is said of it before, which the thing
-                // says.)
-                std::string as = the(kind);
-                bound[l->group(2)] = {as, false};
-                if (!l->group(3).empty()) full_names[l->group(2) + l->group(3)] = l->group(2);
-                as_person(kind);
-                const auto at_name = static_cast<std::size_t>(l->start(1));
-                if (at_name == 0) as[0] = 'T';
-                // (Said after its own article, the thing takes that one: "the Sea Lark" is "the trawler".)
-                if (at_name >= 4 && lower_ascii(said.substr(at_name - 4, 4)) == "the " && as.size() > 4 &&
-                    lower_ascii(as.substr(0, 4)) == "the ")
-                    as = as.substr(4);
-                said = said.substr(0, at_name) + as + said.substr(static_cast<std::size_t>(l->end(3)));
+        // (Each such name the sentence sets off: "Jonas, the electrician, and Priya, the rope technician,".)
+        for (std::size_t look_from = 0, round = 0; round < 4; ++round) {
+            auto l = name_set_beside.search(said, look_from);
+            if (!l) break;
+            look_from = static_cast<std::size_t>(l->end(0));
+            if (said.compare(static_cast<std::size_t>(l->end(4)), 1, ",") == 0 &&
+                adjective(lower_ascii(l->group(4))))
+                if (auto listed = name_set_beside_listed.search(said, static_cast<std::size_t>(l->start(0)));
+                    listed && listed->start(2) == l->start(2))
+                    l = listed;
+            if (!bound.count(l->group(2))) {
+                std::string kind = l->group(4);
+                // ("Paolo, the only farmer left in the family,": the one among the words before a word that
+                // names no one.)
+                if (!is_person_word(look_up(kind).known ? look_up(kind).base : kind) &&
+                    !look_up(kind).creature)
+                    for (const std::string& w : kv::re::findall(
+                             "[a-z]+", said.substr(static_cast<std::size_t>(l->end(3)),
+                                                   static_cast<std::size_t>(l->start(4) - l->end(3)))))
+                        if (look_up(w).known && nameable(w) && is_person_word(look_up(w).base)) kind = w;
+                if (l->participated(5) && !look_up(kind).creature && look_up(l->group(5)).creature)
+                    kind = l->group(5);
+                // (A person or an animal set beside a word that opens the sentence makes it a name, unless
+                // the word says where, when or how: "Pip, the smallest of the terriers,", not "Below, a
+                // heron,".)
+                const std::string low = lower_ascii(l->group(2));
+                // (A name of two words with an article, whatever the first word is: "the Morning Star, a blue
+                // trawler".)
+                const auto name_at = static_cast<std::size_t>(l->start(2));
+                const bool boat_name = !l->group(3).empty() && name_at >= 4 &&
+                                       lower_ascii(said.substr(name_at - 4, 4)) == "the " &&
+                                       capitalised.count(l->group(2));
+                const bool named =
+                    a_name(l->group(2)) || boat_name ||
+                    (l->start(2) == 0 && (look_up(kind).creature || !look_up(kind).animal_kinds.empty()) &&
+                     !opens_a_place(low) && !is_subordinator(low) && !adjective(low) && !adverb(low));
+                // (A word the lexicon lacks is a thing only beside a word it lacks too, or a name written
+                // with a capital inside a sentence: "Tom, the youngest of the team," says no thing; "Ruth,
+                // the postwoman," does.)
+                if (named && nameable(kind) &&
+                    (known_noun(kind) || !known_noun(low) ||
+                     (capitalised.count(l->group(2)) && !adjective_form(kind)))) {
+                    // ("Old Walter, the foreman,": the name with what is said of it before, which the thing
+                    // says.)
+                    std::string as = the(kind);
+                    bound[l->group(2)] = {as, false};
+                    if (!l->group(3).empty()) full_names[l->group(2) + l->group(3)] = l->group(2);
+                    as_person(kind);
+                    const auto at_name = static_cast<std::size_t>(l->start(1));
+                    if (at_name == 0) as[0] = 'T';
+                    // (Said after its own article, the thing takes that one: "the Sea Lark" is "the
+                    // trawler".)
+                    if (at_name >= 4 && lower_ascii(said.substr(at_name - 4, 4)) == "the " && as.size() > 4 &&
+                        lower_ascii(as.substr(0, 4)) == "the ")
+                        as = as.substr(4);
+                    // (Of two names "and" joins, each is said as its thing alone: "the electrician and the
+                    // technician carry".)
+                    const auto end = static_cast<std::size_t>(l->end(0));
+                    const bool pair =
+                        said[end - 1] == ',' && (said.compare(end, 5, " and ") == 0 ||
+                                                 (at_name >= 4 && said.compare(at_name - 4, 4, "and ") == 0));
+                    said = said.substr(0, at_name) + as +
+                           said.substr(pair ? end - 1 : static_cast<std::size_t>(l->end(3)));
+                    if (pair) said.erase(at_name + as.size(), 1);
+                    look_from = at_name + as.size();
+                }
             }
         }
         // "Callum and Ruaridh, two boys from the farm, race": two names set off before the many they are.
@@ -4498,6 +4543,12 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     n.number == 1 && !e.creature &&
                     std::find(e.kinds.begin(), e.kinds.end(), "social group") != e.kinds.end())
                     m.head_number = 2;
+                // ("Each turbine is taller than the spire, yet from the beach they look thin": each of many.)
+                if (n.number == 1)
+                    for (int d : links_of(f.p, n.head, "D", true))
+                        if (f.p.words[static_cast<std::size_t>(d)].low == "each" ||
+                            f.p.words[static_cast<std::size_t>(d)].low == "every")
+                            m.head_number = 2;
                 if (const auto fig = figures.find(n.word); fig != figures.end() && m.film && s.kind_word) {
                     m.word = fig->second;
                     m.creature = m.person = false;

@@ -1098,6 +1098,14 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Out in the harbour, the Morning Star rides at her mooring, with her deck scrubbed and her nets "
           "piled on the stern."},
          {"boat", "boat", "trawler", "trawler"}},
+        // Each of two names set off by commas is its thing; a name no lexicon has, set off first; "each"
+        // of many is "they" after it; "it" of a time near the hour.
+        {{"Ellis, the welder, and Nadia, the crane driver, walk down to the quay.", "Nadia checks the ropes.",
+          "Oskar, who has mended nets here for most of his life, sits on the quay.", "At noon he goes home.",
+          "Each mast is taller than the lighthouse, yet from the hill they look as thin as needles.",
+          "They sway in the wind.", "The windmill turns on the hill.",
+          "It is a little after five in the morning, and the sky over the fields is grey."},
+         {"welder+driver", "driver", "man", "man", "mast", "mast", "windmill", "-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
