@@ -2147,7 +2147,19 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             n.creature = true;
             n.kinds = best->animal_kinds;
         }
-        if (n.first == n.head && people.count(n.word)) {
+        // (A given name the grammar knows, written with its capital inside the sentence as a verb's subject,
+        // is a person's, whatever the lexicon's sense of the word: "At dawn Ruth opens the gate"; not
+        // "Heather covers the hill".)
+        const bool given_subject =
+            (w.tag == "m" || w.tag == "f" || w.tag == "b") && s_subjects.count(static_cast<int>(i)) &&
+            w.low.size() > 2 &&
+            kv::re::search(
+                "(?<=[a-z,;] )" +
+                    std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(w.low[0])))) +
+                    w.low.substr(1) + "\\b",
+                text)
+                .has_value();
+        if (n.first == n.head && (people.count(n.word) || given_subject)) {
             n.film = n.creature = true;
             if (std::find(n.kinds.begin(), n.kinds.end(), "person") == n.kinds.end())
                 n.kinds.insert(n.kinds.begin(), "person");

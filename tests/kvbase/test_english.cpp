@@ -1106,6 +1106,9 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "They sway in the wind.", "The windmill turns on the hill.",
           "It is a little after five in the morning, and the sky over the fields is grey."},
          {"welder+driver", "driver", "man", "man", "mast", "mast", "windmill", "-"}},
+        // A given name the grammar knows, written with its capital inside the sentence as a subject, is a
+        // person's, though the lexicon has the word as an idea; not a plant's that opens a sentence.
+        {{"At dawn Ruth opens the gate.", "Heather covers the hill."}, {"woman", "-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
