@@ -916,6 +916,11 @@ std::string clause_opener(const Parse& p, int from) {
                    return noun;
                }())))
             return w.low;
+        // ("Her father stands beside her, in case she slips": a clause of why, led by two words.)
+        if (w.low == "case" && i > 1 && p.words[static_cast<std::size_t>(i - 1)].low == "in" && i < from &&
+            (pronoun_number(p.words[static_cast<std::size_t>(i) + 1].low) ||
+             is_determiner(p.words[static_cast<std::size_t>(i) + 1].low)))
+            return "in case";
         // "older than he is"; not "in less than two minutes the ewe stands up".
         if (w.low == "than" && i == from - 1) return w.low;
     }

@@ -1109,6 +1109,9 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // A given name the grammar knows, written with its capital inside the sentence as a subject, is a
         // person's, though the lexicon has the word as an idea; not a plant's that opens a sentence.
         {{"At dawn Ruth opens the gate.", "Heather covers the hill."}, {"woman", "-"}},
+        // "In case" leads a clause of why.
+        {{"A small boy rides the pony.", "His mother walks beside him, in case he falls."},
+         {"boy", "mother"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
