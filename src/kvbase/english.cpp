@@ -1189,6 +1189,29 @@ void put_after_comma(Parse& whole, const Parse& rest) {
     }
 }
 
+// Where in `text` the joiner of clauses at word `j` (after a comma) is said; the same joiner said earlier
+// in the sentence is passed over.
+std::optional<kv::re::Match> joiner_said(const std::string& text, const std::vector<Word>& ws,
+                                         std::size_t j) {
+    std::size_t earlier = 0;
+    for (std::size_t k = 2; k < j; ++k) earlier += ws[k].low == ws[j].low && ws[k - 1].low == ",";
+    const auto said = kv::re::Pattern(", " + ws[j].low + " ").finditer(text);
+    if (earlier >= said.size()) return std::nullopt;
+    return said[earlier];
+}
+
+// Words read alone after a joiner that are a list going on ("a rake over one shoulder, and a basket in the
+// other hand"): the grammar reads its last noun as a verb.
+bool list_goes_on(const Parse& rest) {
+    for (std::size_t k = 2; k < rest.words.size(); ++k) {
+        const std::string& b = rest.words[k - 1].low;
+        if (verb_tag(rest.words[k]) &&
+            (b == "a" || b == "an" || b == "the" || b == "other" || possessive_number(b)))
+            return true;
+    }
+    return false;
+}
+
 // The sentence's best reading by the grammar, read again where the grammar is known to go wrong.
 Parse read_parse(const std::string& text) {
     Parse p = parse(text);
@@ -1897,30 +1920,19 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     k.r + 2 < static_cast<int>(ws.size()))
                     across = true;
             if (first_subject && !across) break;
-            std::size_t earlier = 0;
-            for (std::size_t k = 2; k < j; ++k) earlier += ws[k].low == ws[j].low && ws[k - 1].low == ",";
-            const auto said = kv::re::Pattern(", " + ws[j].low + " ").finditer(text);
-            if (earlier >= said.size()) break;
-            const auto& at = said[earlier];
-            const std::string after = text.substr(static_cast<std::size_t>(at.end(0)));
+            const auto at = joiner_said(text, ws, j);
+            if (!at) break;
+            const std::string after = text.substr(static_cast<std::size_t>(at->end(0)));
             // (A clause after it that opens with its subject: a thing, a name or a pronoun.)
             if (!(is_determiner(ws[j + 1].low) || pronoun_number(ws[j + 1].low) ||
                   std::isupper(static_cast<unsigned char>(after[0]))))
                 break;
-            Parse a = read_parse(text.substr(0, static_cast<std::size_t>(at.start(0))) + ".");
+            Parse a = read_parse(text.substr(0, static_cast<std::size_t>(at->start(0))) + ".");
             Parse b = read_parse(after);
             const std::size_t k = j - 2;  // words of the first clause
-            // (Nor a list that goes on: "a rake over one shoulder, and a basket in the other hand", read
-            // alone with its last noun a verb.)
-            bool verb_after_article = false;
-            for (std::size_t w = 2; w < b.words.size(); ++w) {
-                const std::string& before = b.words[w - 1].low;
-                if (verb_tag(b.words[w]) && (before == "a" || before == "an" || before == "the" ||
-                                             before == "other" || possessive_number(before)))
-                    verb_after_article = true;
-            }
+            // (Nor a list that goes on.)
             if (a.words.size() != k + 3 || !has_subject(a) || !has_subject(b) || nulls(a) > 0 ||
-                nulls(b) > nulls(f.p) || verb_after_article)
+                nulls(b) > nulls(f.p) || list_goes_on(b))
                 break;
             bool same = true;
             for (std::size_t w = 1; w <= k; ++w) same = same && a.words[w].low == ws[w].low;
@@ -1954,21 +1966,11 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 if (subject_label(k.label) && (inverted_label(k.label) ? k.r : k.l) > static_cast<int>(j))
                     subject_after = true;
             if (subject_after) break;
-            // The same joiner said earlier in the sentence is passed over.
-            std::size_t earlier = 0;
-            for (std::size_t k = 2; k < j; ++k) earlier += ws[k].low == ws[j].low && ws[k - 1].low == ",";
-            const auto said = kv::re::Pattern(", " + ws[j].low + " ").finditer(text);
-            if (earlier >= said.size()) break;
-            const auto& at = said[earlier];
-            Parse rest = read_parse(text.substr(static_cast<std::size_t>(at.end(0))));
-            // Nor a list that goes on ("a rake over one shoulder, and a basket in the other hand"), which
-            // read alone has its last noun as a verb.
-            bool verb_after_article = false;
-            for (std::size_t k = 2; k < rest.words.size(); ++k) {
-                const std::string& b = rest.words[k - 1].low;
-                if (verb_tag(rest.words[k]) && (b == "a" || b == "an" || b == "the" || b == "other" || possessive_number(b)))
-                    verb_after_article = true;
-            }
+            const auto at = joiner_said(text, ws, j);
+            if (!at) break;
+            Parse rest = read_parse(text.substr(static_cast<std::size_t>(at->end(0))));
+            // Nor a list that goes on.
+            const bool verb_after_article = list_goes_on(rest);
             // Only a doer: "and the lodge is only a low dark shape" says what a thing is like, not what it does.
             bool described = false;
             for (const Link& k : rest.links)
@@ -2544,36 +2546,34 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     if (is_boundary_mark(p.words[c].low)) break;
                     if (verb_tag(p.words[c]) && weather_verb(p.words[c].low)) s.expletive = true;
                 }
+                // "It is cold up here", "inside, it is calm and quiet": how a place is, said of the
+                // place.
+                auto a_place_word = [&](std::size_t at) {
+                    if (at >= nw) return false;
+                    const std::string& h = p.words[at].low;
+                    const std::string next = at + 1 < nw ? p.words[at + 1].low : "";
+                    return h == "here" || h == "outside" || h == "inside" || h == "indoors" ||
+                           h == "outdoors" ||
+                           ((h == "up" || h == "down" || h == "in" || h == "out" || h == "over") &&
+                            (next == "here" || next == "there"));
+                };
+                const bool place_first =
+                    part > 0 && a_place_word(1) && (p.words[2].low == "," || p.words[3].low == ",");
+                auto of_the_place = [&](int a) {
+                    const std::string& adj = p.words[static_cast<std::size_t>(a)].low;
+                    std::size_t after = static_cast<std::size_t>(a) + 1;
+                    if (after + 1 < nw && p.words[after].low == "and" && adjective(p.words[after + 1].low))
+                        after += 2;
+                    const std::string then = after < nw ? p.words[after].low : "";
+                    return of_the_surroundings(adj) || place_first || a_place_word(after) ||
+                           (of_the_weather(adj) && (then == "now" || then == "today" || then == "tonight"));
+                };
                 if (w.low == "it")
                     // "It is high summer", "it has been a long dry summer": a copula and a noun of nothing
                     // one can film.
                     for (std::size_t c = static_cast<std::size_t>(part) + 1; c < nw && c <= static_cast<std::size_t>(part) + 4; ++c) {
                         if (is_boundary_mark(p.words[c].low)) break;
                         if (!is_copula(p.words[c].low)) continue;
-                        // "It is cold up here", "inside, it is calm and quiet": how a place is, said of the
-                        // place.
-                        auto a_place_word = [&](std::size_t at) {
-                            if (at >= nw) return false;
-                            const std::string& h = p.words[at].low;
-                            const std::string next = at + 1 < nw ? p.words[at + 1].low : "";
-                            return h == "here" || h == "outside" || h == "inside" || h == "indoors" ||
-                                   h == "outdoors" ||
-                                   ((h == "up" || h == "down" || h == "in" || h == "out" || h == "over") &&
-                                    (next == "here" || next == "there"));
-                        };
-                        const bool place_first =
-                            part > 0 && a_place_word(1) && (p.words[2].low == "," || p.words[3].low == ",");
-                        auto of_the_place = [&](int a) {
-                            const std::string& adj = p.words[static_cast<std::size_t>(a)].low;
-                            std::size_t after = static_cast<std::size_t>(a) + 1;
-                            if (after + 1 < nw && p.words[after].low == "and" &&
-                                adjective(p.words[after + 1].low))
-                                after += 2;
-                            const std::string then = after < nw ? p.words[after].low : "";
-                            return of_the_surroundings(adj) || place_first || a_place_word(after) ||
-                                   (of_the_weather(adj) &&
-                                    (then == "now" || then == "today" || then == "tonight"));
-                        };
                         for (int o : links_of(p, static_cast<int>(c), "O", false))
                             if (int oi = f.noun_at[static_cast<std::size_t>(o)]; oi >= 0) {
                                 const Noun& on = f.nouns[static_cast<std::size_t>(oi)];
@@ -5305,8 +5305,8 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             // Tariq fix a rope to her bumper"; nor a pronoun past another person said between: "Dougie tells
             // the story of the nurse and her toffees".)
             static const kv::re::Pattern and_after("^(?:, [^,]+,)? and [A-Z]");
-            static const kv::re::Pattern and_before("\b(?:[A-Z][a-z]+|[a-z]+(?:er|or|man|men|ist)) and $");
-            const std::string before = s.text.substr(0, end - seen.at(name).size());
+            static const kv::re::Pattern and_before("\\b(?:[A-Z][a-z]+|[a-z]+(?:er|or|man|men|ist)) and $");
+            const std::string before = s.text.substr(0, s.text.rfind(seen.at(name), end));
             if (and_after.search(s.text.substr(end)) || and_before.search(before)) continue;
             if (auto p = pronoun_after.search(after)) {
                 bool other = false;

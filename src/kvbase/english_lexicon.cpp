@@ -863,6 +863,8 @@ bool adverb(std::string_view word) {
                       [](std::string key) { return indexed(key, ADV, true, false); });
 }
 
+namespace {
+
 // What the adjective's usual sense is a value of ("dark": "light", "cold": "temperature"); empty for none.
 std::string usual_attribute(std::string_view word) {
     static std::mutex m;
@@ -898,6 +900,8 @@ std::string usual_attribute(std::string_view word) {
         return said;
     });
 }
+
+}  // namespace
 
 bool of_the_surroundings(std::string_view word) {
     const std::string said = usual_attribute(word);

@@ -1057,6 +1057,9 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"A woman called Ines waves from the car.", "Jory and Kenan tie a rope to her bumper.",
           "Jory tells the story of the nurse and her cakes."},
          {"woman", "jory+kenan", "jory"}},
+        {{"A woman called Ines waves from the car.", "The driver and Kenan tie a rope to her bumper.",
+          "Kenan waves."},
+         {"woman", "driver+kenan", "kenan"}},
         // Two main clauses the grammar reads wrong as a whole ("round them"), each read alone.
         {{"The cook hands out mugs of cocoa from a flask, and the drivers wrap their fingers round them."},
          {"cook+driver"}},
