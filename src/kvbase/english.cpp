@@ -1213,6 +1213,157 @@ bool list_goes_on(const Parse& rest) {
 }
 
 // The sentence's best reading by the grammar, read again where the grammar is known to go wrong.
+// "In a fold of the hills, at the end of a lane, stand three barns", "Where the river meets the sea, in a
+// creek of reeds, stands a mill": phrases of the place said first, set off by commas or not, then a verb and
+// the thing it is said of. With no subject said before the verb, what follows it is the subject; read with
+// it first ("three barns stand in a fold of the hills, ...").
+bool place_said_first(const std::string& text, const Parse& p, Parse& out) {
+    std::vector<std::string> t;
+    {
+        std::string w;
+        for (char c : text) {
+            if (c == ' ' || c == ',' || c == '.' || c == '!' || c == '?' || c == ';') {
+                if (!w.empty()) t.push_back(std::move(w));
+                w.clear();
+                if (c != ' ') t.emplace_back(1, c);
+            } else {
+                w += c;
+            }
+        }
+        if (!w.empty()) t.push_back(std::move(w));
+    }
+    if (t.size() < 6) return false;
+    std::vector<std::string> l;
+    for (const std::string& w : t) l.push_back(lower_ascii(w));
+    static const std::set<std::string, std::less<>> more_places{"against", "alongside", "opposite", "upon",
+                                                                "within",  "amid",      "amongst",  "atop",
+                                                                "towards", "toward",    "outside",  "inside"};
+    // (A word of how far or how high may come first: "High in the rafters", "All round the walls".)
+    static const std::set<std::string, std::less<>> how_far{
+        "high",    "low",     "deep",   "far",   "halfway",   "all",      "just", "right",
+        "further", "farther", "higher", "lower", "somewhere", "straight", "away"};
+    const auto leads = [&](std::size_t i) {
+        if (i >= l.size()) return false;
+        if (opens_a_place(l[i]) || more_places.count(l[i])) return true;
+        return how_far.count(l[i]) && i + 1 < l.size() &&
+               (opens_a_place(l[i + 1]) || more_places.count(l[i + 1]));
+    };
+    const auto led_by = [&](const std::string& w) {
+        return opens_a_place(w) || more_places.count(w) || w == "of" || w == "to" || w == "with" ||
+               w == "for" || w == "and" || w == "like";
+    };
+    // What opens the thing after the verb.
+    const auto thing_opens = [&](std::size_t i, bool plural_verb) {
+        if (i >= l.size()) return false;
+        const std::string& w = l[i];
+        if (w == "a" || w == "an" || is_definite(w) || possessive_number(w) || number_word(w) ||
+            w == "more" || w == "several" || w == "many" || w == "some" || w == "dozens" || w == "rows")
+            return true;
+        // (Not a verb itself: "Against the yard wall lean ..." is no wall of lean things.)
+        if (adjective(w) && more_adjective_than_noun(w) && !verb_word(w)) return true;
+        // (A plural noun alone, after a verb said of many: "hang costumes in every colour".)
+        const Entry& e = look_up(w);
+        return plural_verb && e.known && e.plural;
+    };
+    const bool clause_first = l[0] == "where";
+    if (!leads(0) && !clause_first) return false;
+    std::size_t verb = 0;
+    bool in_clause = clause_first;
+    for (std::size_t i = 1; i + 2 < l.size() && verb == 0; ++i) {
+        const std::string& w = l[i];
+        if (w == ",") {
+            in_clause = l[i + 1] == "where";
+            // After a comma another phrase of the place ("where the road ends" too), or the verb.
+            if (!leads(i + 1) && !in_clause && !verb_word(l[i + 1]) && !verb_form(l[i + 1]) &&
+                !is_copula(l[i + 1]))
+                return false;
+            continue;
+        }
+        if (in_clause) continue;
+        const std::string& before = l[i - 1];
+        const bool first_after_comma = before == ",";
+        // (A pronoun a preposition leads is no subject: "On it turns a brass ring".)
+        if (w == "." || w == "!" || w == "?" || w == ";" || w == "we" || w == "i" || is_subordinator(w) ||
+            w == "but" || w == "or" || (pronoun_number(w) > 0 && !led_by(before)))
+            return false;
+        // (A name after the place is its subject, "At noon Angus walks"; not one a preposition or another
+        // name leads, "At the bottom of Harrow Lane".)
+        if (!first_after_comma && std::isupper(static_cast<unsigned char>(t[i][0])) && !led_by(before) &&
+            !is_determiner(before) && !std::isupper(static_cast<unsigned char>(t[i - 1][0])))
+            return false;
+        const bool plural_verb = !s_form(w) && w != "is" && w != "was";
+        const bool a_verb = is_copula(w) || verb_form(w) || verb_word(w);
+        // The place ends in a noun or a pronoun ("Below her"), or a comma sets it off.
+        const bool place_ends = first_after_comma || is_object_pronoun(before) || before == "it" ||
+                                (look_up(before).known && !is_determiner(before) && !led_by(before));
+        if (a_verb && !led_by(w) && !is_determiner(w) && place_ends && thing_opens(i + 1, plural_verb)) {
+            verb = i;
+            break;
+        }
+        // A phrase of the place leads each of its nouns: a determiner after a noun opens a subject ("In the
+        // morning the baker stands").
+        if (is_determiner(w) && !led_by(before) && before != "," && !adjective(before)) return false;
+    }
+    if (verb == 0) return false;
+    // (Not a place said by a pronoun, "Beside her works Joe": said after the thing, it would be taken for
+    // the thing's own.)
+    for (std::size_t i = 0; i < verb; ++i)
+        if (is_object_pronoun(l[i]) || l[i] == "it") return false;
+    std::size_t end = verb + 1;
+    while (end < l.size() && l[end] != "," && l[end] != "." && l[end] != "!" && l[end] != "?" &&
+           l[end] != ";")
+        ++end;
+    if (end == verb + 1) return false;
+    // "... hangs a steel grab, a pair of heavy jaws", "hang nets of every kind, brown and green": what is
+    // said of the thing at the end may go with it, where the grammar reads it no other way.
+    const std::size_t last = l.size() - 1;
+    const bool beside_at_end = end < last && l[end] == ",";
+    const auto turned = [&](bool beside) {
+        std::string again;
+        auto add = [&](std::size_t a, std::size_t b, bool low_first) {
+            for (std::size_t i = a; i < b; ++i)
+                again += (again.empty() ? "" : " ") + (low_first && i == a ? l[i] : t[i]);
+        };
+        add(verb + 1, end, false);
+        if (beside) {
+            add(end, last, false);
+            again += " ,";
+        }
+        add(verb, verb + 1, false);
+        add(0, verb - (l[verb - 1] == "," ? 1 : 0), true);
+        add(beside ? last : end, t.size(), false);
+        return parse(again);
+    };
+    // The thing after the verb is now the subject, and the reading no worse.
+    const std::size_t thing_words = end - verb - 1;
+    const auto subject_is_thing = [&](const Parse& x) {
+        bool thing = false;
+        for (const Link& k : x.links) {
+            if (!subject_label(k.label) || inverted_label(k.label)) continue;
+            const auto at = static_cast<std::size_t>(k.l);
+            if (at >= 1 && at <= thing_words) {
+                // (Of the verb itself: "a white weatherboarded mill stands" is not the white
+                // weatherboarding.)
+                if (x.words[static_cast<std::size_t>(k.r)].low == l[verb]) thing = true;
+                continue;
+            }
+            // No other subject, but in a clause of its own ("where the river meets the sea"): the place's
+            // words read as a clause ("the stacks of lobster creels") are the misreading.
+            bool own_clause = false;
+            for (std::size_t i = thing_words + 1; i <= at && i < x.words.size(); ++i)
+                if (is_subordinator(x.words[i].low)) own_clause = true;
+            if (!own_clause) return false;
+        }
+        return thing;
+    };
+    Parse p2 = turned(false);
+    if (beside_at_end && (nulls(p2) > 0 || !subject_is_thing(p2)))
+        if (Parse p3 = turned(true); subject_is_thing(p3) && nulls(p3) <= nulls(p2)) p2 = std::move(p3);
+    if (!subject_is_thing(p2) || nulls(p2) > nulls(p)) return false;
+    out = std::move(p2);
+    return true;
+}
+
 Parse read_parse(const std::string& text) {
     Parse p = parse(text);
     // The words the parse was read from, where a plainer wording read better ("two" for "a pair of").
@@ -1506,6 +1657,7 @@ Parse read_parse(const std::string& text) {
             p = std::move(p2);
         }
     }
+    if (Parse turned; place_said_first(text, p, turned)) p = std::move(turned);
     // "Up the forest track grinds an old green truck": a place word opening the sentence read with no place
     // after it, so that the place is the verb's subject and the real subject what the verb acts on.
     int place_first = 0;
@@ -1703,7 +1855,9 @@ Parse read_parse(const std::string& text) {
             else if (verb_tag(w) || pronoun_number(w.low))
                 plain = false;
         }
-        bool crosses = false;
+        // (Or reads the comma itself as "and", a list of the place's noun and the subject: "In the farmhouse
+        // kitchen, Harriet and the boys drink".)
+        bool crosses = comma > 0 && p.words[comma].tag.starts_with("j");
         for (const Link& k : p.links)
             if ((k.label.rfind("SJ", 0) == 0 || subject_label(k.label)) && k.l > 0 &&
                 k.l < static_cast<int>(comma) && k.r > static_cast<int>(comma))

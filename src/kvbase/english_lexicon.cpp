@@ -219,6 +219,15 @@ Chain chain_walk(unsigned long offset) {
         (c.kinds.front() == "structure" || c.kinds.front() == "bridge" ||
          std::find(c.kinds.begin(), c.kinds.end(), "tower") != c.kinds.end()))
         c.filmable = true;
+    // A room of a building is a thing one films, as the building is ("the sewing room", "a stall"), and so
+    // is a storey of one ("the loft", "a cellar"); not the ground it stands on.
+    const auto of_a_building = [](const std::string& k) {
+        return k == "room" || k == "compartment" || k == "floor";
+    };
+    if (artifact && !c.filmable &&
+        ((!c.own.empty() && c.own.front() == "room") ||
+         std::any_of(c.kinds.begin(), c.kinds.end(), of_a_building)))
+        c.filmable = true;
     // A creature's egg cell, a living thing that is no organism, is what a film shows as an egg laid ("the
     // eggs lie in wire trays").
     if (!c.filmable && std::find(c.kinds.begin(), c.kinds.end(), "gamete") != c.kinds.end())

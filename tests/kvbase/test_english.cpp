@@ -659,7 +659,7 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "She has worked here for a year as Nia's assistant.", "Sioned carries the churn to the dairy.",
           "Hana sells noodles by the bridge.",
           "She is the finest cook in the town, and her stall is always busy.", "Hana stirs the pot."},
-         {"neighbour", "neighbour", "neighbour", "assistant", "assistant", "assistant", "cook", "cook",
+         {"neighbour", "neighbour", "neighbour", "assistant", "assistant", "assistant", "cook", "cook+stall",
           "cook"}},
         // Not what someone did as another did it; a title is no first name.
         {{"Huw has made boots for forty years, as his father did before him.", "Huw is the cobbler here.",
@@ -1115,6 +1115,18 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // "In case" leads a clause of why.
         {{"A small boy rides the pony.", "His mother walks beside him, in case he falls."},
          {"boy", "mother"}},
+        // Phrases of the place said first, set off by commas or led by "where", then the verb and its subject
+        // (with what is said of the subject after it); not where a subject comes before the verb.
+        {{"In a hollow of the moor, at the end of a stony track, stand two grey cottages with blue shutters.",
+          "Where the lane meets the beach, beside the slipway, stands a tall wooden hut.",
+          "Near the pier a small kiosk sells ice creams and maps.",
+          "At the foot of the hill the old ferryman rests on a bench."},
+         {"cottage", "hut", "kiosk", "ferryman"}},
+        // A room or a storey of a building is a thing one films; a comma the grammar reads as "and" does not
+        // join the room to the people in it.
+        {{"The boiler room is hot and noisy.", "The attic is full of old trunks.",
+          "In the back kitchen, the cook and her daughters shell peas by the window."},
+         {"room", "attic", "cook+daughter"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
