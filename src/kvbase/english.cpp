@@ -3394,8 +3394,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 if (w == "," || ++words > 6) break;
                 named_nothing = named_nothing && (!known_noun(w) || adjective(w) || adverb(w));
                 // ("Mia, who is ten and helps him": the next clause says no more of what she is.)
+                // (Nor a noun a preposition leads: "she has been put in charge of the tin", "he is at work".)
                 if (w == "who" || w == "that" || w == "like" || w == "than" || w == "to" || w == "and" ||
-                    w == "but")
+                    w == "but" || opens_a_place(w) || w == "with" || w == "for")
                     break;
                 // ("the youngest racer the town has ever seen": what follows the noun is another clause.)
                 if (words > 1 && is_determiner(w) && known_noun(ws[i - 1])) break;
@@ -3924,8 +3925,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // ("The boy with the net, Sam,": the boy's.)
         // ("... with his dog, Gwen.": the sentence's end closes it.)
         // ("... to the post with his dog, Gwen": the dog's, not the post's.)
+        // ("At nine o'clock, Nell,": a time, not a clock.)
         static const kv::re::Pattern set_off(
-            "\\b([a-z]+)(?: (?:with|in|from) (?:the|an?|his|her|their) [a-z]+)?, " + NAME + "(?: and " +
+            "(?<!')\\b([a-z]+)(?: (?:with|in|from) (?:the|an?|his|her|their) [a-z]+)?, " + NAME + "(?: and " +
             NAME + ")?(?:,|(?=[.!?;]\"?$))");
         for (std::size_t from = 0; auto a = set_off.search(said, from);) {
             // (Not the place said first, where the name has a thing of its own set beside it: "Beside the
@@ -3996,7 +3998,14 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 if (auto listed = name_set_beside_listed.search(said, static_cast<std::size_t>(l->start(0)));
                     listed && listed->start(2) == l->start(2))
                     l = listed;
-            if (!bound.count(l->group(2))) {
+            // (Not where a verb comes before the word: "In the village of Kamisi, the old well went dry" says
+            // what the well did.)
+            bool clause_after = false;
+            for (const std::string& w :
+                 kv::re::findall("[a-z]+", said.substr(static_cast<std::size_t>(l->end(3)),
+                                                       static_cast<std::size_t>(l->start(4) - l->end(3)))))
+                if (verb_form(w) && !known_noun(w) && !adjective(w)) clause_after = true;
+            if (!bound.count(l->group(2)) && !clause_after) {
                 std::string kind = l->group(4);
                 // ("Paolo, the only farmer left in the family,": the one among the words before a word that
                 // names no one.)
@@ -4421,7 +4430,16 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                             for (const Mention& o : mentions[k])
                                 if (o.person && o.number == number && called_so(o.word) && fits(o))
                                     return {o.word, static_cast<long>(k), {}};
-                        if (he_she && sex != 0 && !called_so(m.word) && !known_noun(m.word))
+                        // (One whose given name says so is: "Margaret Hale steps in. She is eighty-one".)
+                        const auto named_so = [&](const std::string& w) {
+                            if (w.empty() || known_noun(w)) return false;
+                            std::string cap = w;
+                            cap[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(cap[0])));
+                            int given = 0;
+                            return given_name(cap, &given) && given == sex;
+                        };
+                        if (he_she && sex != 0 && !called_so(m.word) && !known_noun(m.word) &&
+                            !named_so(m.word))
                             for (int older = back + 1; older <= back + 2 && older <= static_cast<int>(si);
                                  ++older)
                                 for (const Mention& o : mentions[si - static_cast<std::size_t>(older)])
@@ -5427,7 +5445,14 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         for (std::size_t at = 0; at < r.sentences.size(); ++at) {
             const Sentence& s = r.sentences[at];
             std::map<std::string, std::size_t> here;
-            for (const auto& m : name_here.finditer(s.text)) {
+            // ("Today Nell works": a word of when that opens the sentence is no first name.)
+            std::string text = s.text;
+            if (auto first = kv::re::match("^([A-Z][a-z]+) [A-Z]", text)) {
+                const std::string low = lower_ascii(first->group(1));
+                if (!given_name(first->group(1)) && (adverb(low) || is_a(low, "time period")))
+                    text.replace(0, low.size(), low);
+            }
+            for (const auto& m : name_here.finditer(text)) {
                 const std::string low = lower_ascii(m.group(1));
                 if (a_things.count(low)) continue;
                 if (std::any_of(s.things.begin(), s.things.end(),
@@ -5471,6 +5496,19 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                         other = true;
                 }
                 if (other) continue;
+                // (Nor one a preposition leads, which is someone else: "Sid, who has fished beside her".)
+                static const kv::re::Pattern led(
+                    "\\b(?:beside|with|behind|for|to|at|from|near|after|by|towards|under|over|without) $",
+                    kv::re::IGNORECASE);
+                // (A "her" of hers is one's own: "with her hands in her pockets".)
+                static const kv::re::Pattern object(
+                    "^(?:\\s*[,.;:!?]|\\s*$| "
+                    "(?:and|but|or|for|to|at|in|on|with|as|while|when|until|because|up|"
+                    "down|out|away|back|again|now|then)\\b)");
+                const bool as_object = lower_ascii(p->group(1)) == "him" ||
+                                       (lower_ascii(p->group(1)) == "her" &&
+                                        object.search(after.substr(static_cast<std::size_t>(p->end(0)))));
+                if (as_object && led.search(after.substr(0, static_cast<std::size_t>(p->start(0))))) continue;
                 auto& [his, hers] = said_of[name];
                 (sex_said(lower_ascii(p->group(1))) > 0 ? his : hers) += 1;
             }

@@ -244,6 +244,10 @@ Chain chain_walk(unsigned long offset) {
             return k == "structure" || k == "way" || k == "surface" || k == "area" || k == "excavation" ||
                    false;
         });
+    // (Nor is a hole dug for something, unless another sense of its word is of the land: "the well", not
+    // "the pools" of a bog.)
+    if (artifact && !c.filmable && std::find(c.kinds.begin(), c.kinds.end(), "excavation") != c.kinds.end())
+        c.made = true;
     // (A barrier that moves is made to be moved, wherever it is built in: "the gate", "a door".)
     if (artifact && !c.filmable &&
         std::find(c.kinds.begin(), c.kinds.end(), "movable barrier") != c.kinds.end())

@@ -1127,6 +1127,17 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The boiler room is hot and noisy.", "The attic is full of old trunks.",
           "In the back kitchen, the cook and her daughters shell peas by the window."},
          {"room", "attic", "cook+daughter"}},
+        // What names a person, and what says who a pronoun is: a time said with "o'clock" is no clock the
+        // name is set beside; a noun a preposition leads after "has been" is no work ("put in charge"); a
+        // word of when that opens the sentence is no first name; a "her" a preposition leads is someone
+        // else; a given name says "she" as well as a "she" said before does. A well dug is a thing.
+        {{"At ten o'clock, Bethan, his niece, opens the shop.",
+          "Bethan sweeps the step, because later she will paint it.",
+          "Today Nell is working, and she has been put in charge of the till.", "She counts the coins.",
+          "The skipper mends a net with Bill, who has sailed beside her for years.", "Bill coils the rope.",
+          "Just after noon, Margaret Pryce walks in out of the snow.", "She is ninety.",
+          "Where should the new well go?"},
+         {"niece", "niece", "woman", "woman", "skipper", "man", "woman", "woman", "well"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
