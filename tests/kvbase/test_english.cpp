@@ -422,13 +422,13 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Her hired hand, a tall lad of seventeen, has come up with her.",
           "The moulds go into a press, which squeezes them slowly all night."},
          {"hand", "mould"}},
-        // A structure that stands on its own is a thing, the walls built into the land are not; a likeness
-        // is said of a thing, not of the light; "a greedy old thing" is one.
+        // A structure that stands on its own is a thing, and so is a stone wall built across the land; a
+        // likeness is said of a thing, not of the light; "a greedy old thing" is one.
         {{"High on a bald hill above the forest, a wooden tower stands on four steel legs.",
           "The old stone walls run up the hill in crooked lines.",
           "A little further on, a kingfisher is perched on a stake.", "It is as bright as a jewel.",
           "It is a greedy old thing, and it would eat the willow too."},
-         {"tower", "-", "kingfisher", "kingfisher", "kingfisher"}},
+         {"tower", "wall", "kingfisher", "kingfisher", "kingfisher"}},
         // A made thing's part said as its is that thing; a participle after the verb of a place said first.
         {{"The truck's ramp comes down with a clang, and the dogs sort the bullocks from the cows.",
           "At the back of the herd rides the hired hand, a lanky young man called Dai, on a stout grey cob."},
@@ -1127,6 +1127,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The boiler room is hot and noisy.", "The attic is full of old trunks.",
           "In the back kitchen, the cook and her daughters shell peas by the window."},
          {"room", "attic", "cook+daughter"}},
+        // So is a barrier built and a flue; the ground is not.
+        {{"The old fence leans in the wind.", "The chimney has been smoking since dawn.",
+          "The stone wall is waist high.", "The mud is deep by the gate."},
+         {"fence", "chimney", "wall", "-"}},
         // What names a person, and what says who a pronoun is: a time said with "o'clock" is no clock the
         // name is set beside; a noun a preposition leads after "has been" is no work ("put in charge"); a
         // word of when that opens the sentence is no first name; a "her" a preposition leads is someone
