@@ -220,10 +220,12 @@ Chain chain_walk(unsigned long offset) {
          std::find(c.kinds.begin(), c.kinds.end(), "tower") != c.kinds.end()))
         c.filmable = true;
     // A room of a building is a thing one films, as the building is ("the sewing room", "a stall"), and so
-    // is a storey of one ("the loft", "a cellar"), a barrier built ("the fence", "a stone wall") and a flue
-    // ("the chimney"); not the ground they stand on.
+    // is a storey of one ("the loft", "a cellar"), a barrier built ("the fence", "a stone wall"), a flue
+    // ("the chimney"), a stairway ("the ladder") and a passage indoors ("the hall"); not the ground they
+    // stand on, nor a way across it ("the lane").
     const auto of_a_building = [](const std::string& k) {
-        return k == "room" || k == "compartment" || k == "floor" || k == "barrier" || k == "flue";
+        return k == "room" || k == "compartment" || k == "floor" || k == "barrier" || k == "flue" ||
+               k == "stairway" || k == "passageway";
     };
     if (artifact && !c.filmable &&
         ((!c.own.empty() && c.own.front() == "room") ||

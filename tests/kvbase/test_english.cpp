@@ -1127,10 +1127,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The boiler room is hot and noisy.", "The attic is full of old trunks.",
           "In the back kitchen, the cook and her daughters shell peas by the window."},
          {"room", "attic", "cook+daughter"}},
-        // So is a barrier built and a flue; the ground is not.
+        // So is a barrier built, a flue, a ladder and a passage indoors; the ground and a lane are not.
         {{"The old fence leans in the wind.", "The chimney has been smoking since dawn.",
-          "The stone wall is waist high.", "The mud is deep by the gate."},
-         {"fence", "chimney", "wall", "-"}},
+          "The stone wall is waist high.", "A rope ladder hangs from the loft.",
+          "The village hall is full tonight.", "The mud is deep by the gate.", "The lane is quiet."},
+         {"fence", "chimney", "wall", "ladder", "hall", "-", "-"}},
         // What names a person, and what says who a pronoun is: a time said with "o'clock" is no clock the
         // name is set beside; a noun a preposition leads after "has been" is no work ("put in charge"); a
         // word of when that opens the sentence is no first name; a "her" a preposition leads is someone
