@@ -4795,13 +4795,15 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     // vanishes").
                     const std::vector<std::string>& gk = look_up(n.word).kinds;
                     // (A unit of people, not a community: "the village" is the place.)
+                    // (Or a group that another sense of the word says is an organisation: "the band".)
+                    const std::vector<std::string>& ok = look_up(n.word).other_kinds;
                     bool of_people = std::find(gk.begin(), gk.end(), "social group") != gk.end() &&
                                      std::find(gk.begin(), gk.end(), "community") == gk.end() &&
                                      (std::find(gk.begin(), gk.end(), "unit") != gk.end() ||
                                       std::find(gk.begin(), gk.end(), "organization") != gk.end() ||
-                                      std::find(gk.begin(), gk.end(), "gathering") != gk.end());
+                                      std::find(gk.begin(), gk.end(), "gathering") != gk.end() ||
+                                      std::find(ok.begin(), ok.end(), "organization") != ok.end());
                     // (Only a word that some sense says may gather animals: a family, not a crew.)
-                    const std::vector<std::string>& ok = look_up(n.word).other_kinds;
                     const bool may_be_animals = of_animal_groups(ok);
                     // (Nor where the script has said the word before of people: "the Hallam family", then
                     // "the family meets a boat" after a kingfisher.)

@@ -1143,6 +1143,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Just after noon, Margaret Pryce walks in out of the snow.", "She is ninety.",
           "Where should the new well go?"},
          {"niece", "niece", "woman", "woman", "skipper", "man", "woman", "woman", "well"}},
+        // A group of people, though its usual sense names no organisation, is not the animals said before it;
+        // a flock is.
+        {{"The ducks swim on the pond.", "The band plays a march by the water.",
+          "The flock settles on the bank."},
+         {"duck", "band", "duck"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
