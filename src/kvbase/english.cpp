@@ -4145,11 +4145,16 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
                                             const std::map<std::string, std::string>& settled,
                                             std::map<std::string, std::size_t>* by_pronoun,
                                             std::set<std::string>* people, std::set<std::string>* named) {
+    // "Will Nell stay awake?": a question's "will" or "may" before a name is no first name of it.
+    std::vector<std::string> asked = sentences;
+    static const kv::re::Pattern aux_name(R"(^(?:Will|May) [A-Z][a-z]+ [a-z].*\?\W*$)");
+    for (std::string& s : asked)
+        if (aux_name.match(s)) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
     std::map<std::string, std::string> ahead;
-    said_without_names_once(sentences, settled, nullptr, nullptr, {}, &ahead);
+    said_without_names_once(asked, settled, nullptr, nullptr, {}, &ahead);
     for (const auto& [name, as] : ahead)
         if (named && as.starts_with("the ")) named->insert(as.substr(4));
-    return said_without_names_once(sentences, settled, by_pronoun, people, ahead, nullptr);
+    return said_without_names_once(asked, settled, by_pronoun, people, ahead, nullptr);
 }
 
 namespace {

@@ -1148,6 +1148,9 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The ducks swim on the pond.", "The band plays a march by the water.",
           "The flock settles on the bank."},
          {"duck", "band", "duck"}},
+        // A question's "will" before a name is no first name.
+        {{"Tess, the shepherd's daughter, feeds the lambs.", "Will Tess stay awake until midnight?"},
+         {"daughter", "daughter"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
