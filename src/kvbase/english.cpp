@@ -2011,6 +2011,30 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             if (has_subject(p2) && flaws(p2) <= flaws(f.p)) f.p = std::move(p2);
         }
     }
+    // "Esther, whose house is nearest, brings the diggers tea": a clause of who or whose set off by commas
+    // after the subject, which the grammar may leave the subject unlinked over. Read without it where the
+    // subject is then the main verb's and the reading no worse.
+    {
+        static const kv::re::Pattern set_off_who(
+            "^((?:[A-Z][a-z]+ ){0,2}[A-Z][a-z]+|(?:The|A|An|His|Her|Their|Its|Old|Young) (?:[a-z-]+ "
+            "){0,3}[a-z]+)"
+            "(, (?:who|whose) [^,;]+,) (?=[a-z])");
+        if (auto m = set_off_who.search(text)) {
+            const int said_first = static_cast<int>(kv::re::findall("[A-Za-z'-]+", m->group(1)).size());
+            const auto subject_first = [&](const Parse& x, int after) {
+                return std::any_of(x.links.begin(), x.links.end(), [&](const Link& k) {
+                    return subject_label(k.label) && !inverted_label(k.label) && k.l >= 1 &&
+                           k.l <= said_first && k.r > after;
+                });
+            };
+            const int relative_ends =
+                said_first + static_cast<int>(kv::re::findall("[A-Za-z'-]+|,", m->group(2)).size());
+            if (!subject_first(f.p, relative_ends)) {
+                Parse p2 = read_parse(m->group(1) + text.substr(static_cast<std::size_t>(m->end(2))));
+                if (subject_first(p2, said_first) && flaws(p2) <= flaws(f.p)) f.p = std::move(p2);
+            }
+        }
+    }
     subject_after_adverb(f.p);
     {
         // "Two young deckhands, brothers from the town, look after the ropes": a thing set off between the
@@ -5531,7 +5555,11 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             const std::string& written = seen.at(name);
             const bool given = given_name(written);
             std::optional<kv::re::Pattern> opens;
-            if (given) opens.emplace("^" + written + "(?: [A-Z][a-z]+)? (?:[a-z]+ly )?[a-z]+(?:s|ed)\\b");
+            // (Or with a clause of who or whose set off after it: "Esther, whose house is nearest, brings".)
+            if (given)
+                opens.emplace(
+                    "^" + written +
+                    "(?: [A-Z][a-z]+)?(?:, (?:who|whose) [^,;]+,)? (?:[a-z]+ly )?[a-z]+(?:s|ed)\\b");
             for (Sentence& s : r.sentences) {
                 for (Thing& t : s.things)
                     if (t.name == name && (!t.known || given)) {

@@ -1151,6 +1151,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // A question's "will" before a name is no first name.
         {{"Tess, the shepherd's daughter, feeds the lambs.", "Will Tess stay awake until midnight?"},
          {"daughter", "daughter"}},
+        // A clause of who or whose set off after a name that opens the sentence does not hide the name as
+        // the subject.
+        {{"Old Tom Pugh, who has mended his boats here for fifty years, is first on the quay.",
+          "Frank, who has farmed here since he was a boy, carries a sack of feed."},
+         {"man", "man"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
