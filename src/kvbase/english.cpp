@@ -1212,32 +1212,18 @@ bool list_goes_on(const Parse& rest) {
     return false;
 }
 
-// The sentence's best reading by the grammar, read again where the grammar is known to go wrong.
 // "In a fold of the hills, at the end of a lane, stand three barns", "Where the river meets the sea, in a
 // creek of reeds, stands a mill": phrases of the place said first, set off by commas or not, then a verb and
 // the thing it is said of. With no subject said before the verb, what follows it is the subject; read with
 // it first ("three barns stand in a fold of the hills, ...").
 bool place_said_first(const std::string& text, const Parse& p, Parse& out) {
-    std::vector<std::string> t;
-    {
-        std::string w;
-        for (char c : text) {
-            if (c == ' ' || c == ',' || c == '.' || c == '!' || c == '?' || c == ';') {
-                if (!w.empty()) t.push_back(std::move(w));
-                w.clear();
-                if (c != ' ') t.emplace_back(1, c);
-            } else {
-                w += c;
-            }
-        }
-        if (!w.empty()) t.push_back(std::move(w));
-    }
+    // (The words as written, each mark a word of its own.)
+    const std::vector<std::string> t = kv::re::findall("[^ ,.!?;]+|[,.!?;]", text);
     if (t.size() < 6) return false;
     std::vector<std::string> l;
     for (const std::string& w : t) l.push_back(lower_ascii(w));
-    static const std::set<std::string, std::less<>> more_places{"against", "alongside", "opposite", "upon",
-                                                                "within",  "amid",      "amongst",  "atop",
-                                                                "towards", "toward",    "outside",  "inside"};
+    static const std::set<std::string, std::less<>> more_places{
+        "against", "alongside", "opposite", "upon", "within", "amid", "amongst", "atop", "towards", "toward"};
     // (A word of how far or how high may come first: "High in the rafters", "All round the walls".)
     static const std::set<std::string, std::less<>> how_far{
         "high",    "low",     "deep",   "far",   "halfway",   "all",      "just", "right",
@@ -1364,6 +1350,7 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out) {
     return true;
 }
 
+// The sentence's best reading by the grammar, read again where the grammar is known to go wrong.
 Parse read_parse(const std::string& text) {
     Parse p = parse(text);
     // The words the parse was read from, where a plainer wording read better ("two" for "a pair of").
@@ -4461,7 +4448,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                                     return {o.word, static_cast<long>(k), {}};
                         // (One whose given name says so is: "Margaret Hale steps in. She is eighty-one".)
                         const auto named_so = [&](const std::string& w) {
-                            if (w.empty() || known_noun(w)) return false;
+                            if (w.empty()) return false;
                             std::string cap = w;
                             cap[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(cap[0])));
                             int given = 0;

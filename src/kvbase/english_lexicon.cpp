@@ -242,15 +242,13 @@ Chain chain_walk(unsigned long offset) {
     if (physical) c.abstract = false;
     // Any other made thing one holds or moves ("a block", "the planks", "the canvas"); not what is built into
     // the land, which a film shows as the place ("the walls", "the path", "a pool"), nor what someone wears.
-    c.made =
-        artifact && !c.filmable && std::none_of(c.kinds.begin(), c.kinds.end(), [](const std::string& k) {
-            return k == "structure" || k == "way" || k == "surface" || k == "area" || k == "excavation" ||
-                   false;
-        });
-    // (Nor is a hole dug for something, unless another sense of its word is of the land: "the well", not
+    // (A hole dug for something is one, unless another sense of its word is of the land: "the well", not
     // "the pools" of a bog.)
-    if (artifact && !c.filmable && std::find(c.kinds.begin(), c.kinds.end(), "excavation") != c.kinds.end())
-        c.made = true;
+    c.made = artifact && !c.filmable &&
+             (std::find(c.kinds.begin(), c.kinds.end(), "excavation") != c.kinds.end() ||
+              std::none_of(c.kinds.begin(), c.kinds.end(), [](const std::string& k) {
+                  return k == "structure" || k == "way" || k == "surface" || k == "area";
+              }));
     // (A barrier that moves is made to be moved, wherever it is built in: "the gate", "a door".)
     if (artifact && !c.filmable &&
         std::find(c.kinds.begin(), c.kinds.end(), "movable barrier") != c.kinds.end())
