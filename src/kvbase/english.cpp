@@ -890,6 +890,11 @@ std::string clause_opener(const Parse& p, int from) {
             }
             if (question) continue;
         }
+        // ("For that reason the man never makes one": "that" the grammar read as a noun's determiner.)
+        if (w.low == "that" && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                return k.l == i && k.label.rfind("D", 0) == 0 && k.r < from;
+            }))
+            continue;
         // ("After a while it turns": a noun after an article.)
         if (is_subordinator(w.low) && i > 0 &&
             (p.words[static_cast<std::size_t>(i - 1)].low == "a" ||
@@ -1698,10 +1703,15 @@ Parse read_parse(const std::string& text) {
     // "On the edge of the wood stand three tents", "At the top of the locks stands a cottage": a place said
     // first with no comma, then a verb and the thing it is said of, which the grammar may read as a noun of
     // the place ("wood stand") or give the place as subject.
-    if (place_first == 0 && p.verb_as_noun == 0 && p.words.size() > 5 && opens_with_place)
+    if (place_first == 0 && p.verb_as_noun == 0 && p.words.size() > 5 && opens_with_place) {
+        // (A name said after the place is the subject: "In the end Tom makes a saddle".)
+        std::set<std::string> names_inside;
+        static const kv::re::Pattern name_inside("(?<=[a-z] )([A-Z][a-z]+)\\b");
+        for (const auto& m : name_inside.finditer(text)) names_inside.insert(lower_ascii(m.group(1)));
         for (std::size_t v = 3; v + 2 < p.words.size(); ++v) {
             const std::string& w = p.words[v].low;
             if (is_boundary_mark(w) || is_subordinator(w) || is_clause_joiner(w) || pronoun_number(w)) break;
+            if (names_inside.count(p.words[v - 1].low)) break;
             // Every phrase of the place is led by a preposition: "in the afternoon the beekeeper takes" has
             // its subject before the verb.
             const std::string& before = p.words[v - 1].low;
@@ -1728,6 +1738,7 @@ Parse read_parse(const std::string& text) {
                 break;
             }
         }
+    }
     // "Next comes a large bowl": a word of order said first, then the verb and the thing it is said of, which
     // the grammar reads with no subject.
     if (place_first == 0 && p.verb_as_noun == 0 && p.words.size() > 5 &&
@@ -3257,9 +3268,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                !kv::re::match("(?:mrs|mr|miss|ms|dr)$", low) && a_name(w);
     };
     // A noun that names neither a creature nor a person ("biscuit"), which no word of its own sort is.
+    // (Nor a word that opens a place or a clause, which the lexicon may have as a rare noun: "At his feet
+    // lies Biscuit, an old brown dog".)
     const auto thing_word = [](const std::string& low) {
         return known_noun(low) && !pronoun_number(low) && !is_determiner(low) && !is_quantifier(low) &&
-               !number_word(low) && !look_up(low).creature && !some_sense_a_person(low);
+               !number_word(low) && !opens_a_place(low) && !is_subordinator(low) && !look_up(low).creature &&
+               !some_sense_a_person(low);
     };
     // A thing given a name that only another sense makes a person is that person wherever it is said.
     const auto as_person = [&](const std::string& w) {
@@ -3374,6 +3388,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         static const kv::re::Pattern does_set_off("^" + NAME + "(?: (" + SURNAME +
                                                   "))? [a-z]+s\\b[^,;]*, an? ((?:[a-z-]+,? ){0,3}?([a-z]+))"
                                                   "(?= with\\b| who\\b| that\\b| from\\b|[.!?]$)");
+        static const kv::re::Pattern names_then_many(
+            "(?:^|(?<=[a-z,;] ))" + NAME + " and " + NAME +
+            ", (?:two|three|four|both|a pair of) (?:[a-z-]+,? ){0,5}?([a-z]+s)(?= with\\b| who\\b| that\\b| "
+            "from\\b|,|[.!?]$)");
         static const kv::re::Pattern one_of_is(
             "^(?:One|Another) of (?:the|these|his|her|their) ([a-z]+s)\\b[a-z ]*? (?:is|was) (?:[a-z-]+ )*?"
             "(?:called |named )?" +
@@ -3438,6 +3456,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                         if (const Entry& many = look_up(of->group(1));
                             many.known && many.plural && is_person_word(many.base))
                             return plain_person(many.base) ? std::string() : many.base;
+                    // ("Lulu is the elder": the older of them, which says no more of what she is.)
+                    if (w == "elder" || w == "eldest" || w == "older" || w == "oldest" || w == "younger" ||
+                        w == "youngest")
+                        return std::string();
                     // ("He is Marta's neighbour": someone to someone, where the script says no more of him.)
                     if (plain_person(base))
                         return !look_up(base).kinds.empty() && look_up(base).kinds.front() == "person"
@@ -3628,6 +3650,15 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     many.known && many.plural && is_person_word(many.base))
                     say(m->group(1), m->participated(2) ? m->group(2) : "",
                         plain_person(many.base) ? "~" + many.base : many.base);
+            // "They are Pepper and Lulu, two scruffy brown and white dogs": two names, and the many they are
+            // set off after them.
+            if (auto m = names_then_many.search(s))
+                if (const Entry& many = look_up(m->group(3));
+                    many.known && many.plural && nameable(many.base) &&
+                    (many.creature || is_person_word(many.base)) && !plain_person(many.base))
+                    for (const std::string& name : {m->group(1), m->group(2)})
+                        if (!is_determiner(lower_ascii(name)) && !opens_a_place(lower_ascii(name)))
+                            said_to_be.emplace(name, many.base);
             // "Jasper stands beside her, a young brown donkey with a white nose": what is set off at the end
             // of what the name does.
             if (auto m = does_set_off.search(s)) {
@@ -3986,17 +4017,17 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // of two words, said after by its first.)
         // ("Kham, the oldest of the keepers,": one of the things said after "of"; "Megan, the Stowford
         // bowler,": a name among the words before the thing; "Morag MacLeod, the crofter,", "Iain, Morag's
-        // brother,".)
+        // brother,", "Irene, its driver,".)
         static const kv::re::Pattern name_set_beside(
             "(?:^|(?<=[a-z,;] ))((?:[Oo]ld |[Yy]oung |[Ll]ittle )?)" + NAME + "((?: " + SURNAME +
-            ")?), (?:the|an?|his|her|their|[A-Z][a-z]+'s) (?:[a-z]+'s )?(?:[A-Za-z-]+ ){0,3}?([a-z]+)"
+            ")?), (?:the|an?|his|her|its|their|our|[A-Z][a-z]+'s) (?:[a-z]+'s )?(?:[A-Za-z-]+ ){0,3}?([a-z]+)"
             "(?: of (?:the|his|her|their) (?:[a-z]+ )??([a-z]+))?(?: who\\b| that\\b|,| "
             "(?:from|of|with|in|at|on)\\b|[.!?]$)");
         // ("Nell, a broad, sunburnt clam digger who": words of what sort, one after another, before the
         // thing.)
         static const kv::re::Pattern name_set_beside_listed(
             "(?:^|(?<=[a-z,;] ))((?:[Oo]ld |[Yy]oung |[Ll]ittle )?)" + NAME + "((?: " + SURNAME +
-            ")?), (?:the|an?|his|her|their) (?:[a-z-]+, )+(?:[A-Za-z-]+ ){0,3}?([a-z]+)"
+            ")?), (?:the|an?|his|her|its|their|our) (?:[a-z-]+, )+(?:[A-Za-z-]+ ){0,3}?([a-z]+)"
             "(?: of (?:the|his|her|their) (?:[a-z]+ )??([a-z]+))?(?: who\\b| that\\b|,| "
             "(?:from|of|with|in|at|on)\\b|[.!?]$)");
         // (Each such name the sentence sets off: "Jonas, the electrician, and Priya, the rope technician,".)
@@ -4095,6 +4126,13 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         while (auto d =
                    kv::re::search("(?:" + BEFORE + "|\\b[A-Z][a-z]+'s )([a-z]+) " + NAME + "\\b", said)) {
             if (!nameable(d->group(1))) break;
+            // (Not a place or a time whose rarer sense is someone: "In the end Arthur makes a saddle".)
+            if (const Entry& e = look_up(d->group(1));
+                e.known && !e.filmable && !e.creature &&
+                std::any_of(e.kinds.begin(), e.kinds.end(), [](const std::string& k) {
+                    return k == "location" || k == "time period" || k == "time unit";
+                }))
+                break;
             bound[d->group(2)] = {the(d->group(1)), false};
             as_person(d->group(1));
             said = said.substr(0, static_cast<std::size_t>(d->end(1))) +
@@ -4442,7 +4480,12 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                         // car out. She thanks them".)
                         // (Nor a vessel or a vehicle, where a person called so was said with it: "Here comes
                         // Moira's own truck. She will drive up and down the routes".)
-                        if (he_she && sex != 0 && !called_so(m.word) && !m.creature)
+                        // (Nor an animal no word or name has made "he" or "she", beside such a person:
+                        // "... stands the stitching clam, which holds the leather while Arthur sews. He
+                        // sits".)
+                        const bool plain_creature = m.creature && !called.count(m.word) &&
+                                                    !named_words.count(m.word) && sex_of(m.word) == 0;
+                        if (he_she && sex != 0 && !called_so(m.word) && (!m.creature || plain_creature))
                             for (const Mention& o : mentions[k])
                                 if (o.person && o.number == number && called_so(o.word) && fits(o))
                                     return {o.word, static_cast<long>(k), {}};

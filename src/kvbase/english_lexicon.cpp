@@ -221,11 +221,11 @@ Chain chain_walk(unsigned long offset) {
         c.filmable = true;
     // A room of a building is a thing one films, as the building is ("the sewing room", "a stall"), and so
     // is a storey of one ("the loft", "a cellar"), a barrier built ("the fence", "a stone wall"), a flue
-    // ("the chimney"), a stairway ("the ladder") and a passage indoors ("the hall"); not the ground they
-    // stand on, nor a way across it ("the lane").
+    // ("the chimney"), a stairway ("the ladder"), a passage indoors ("the hall") and a frame built in ("the
+    // window"); not the ground they stand on, nor a way across it ("the lane").
     const auto of_a_building = [](const std::string& k) {
         return k == "room" || k == "compartment" || k == "floor" || k == "barrier" || k == "flue" ||
-               k == "stairway" || k == "passageway";
+               k == "stairway" || k == "passageway" || k == "framework";
     };
     if (artifact && !c.filmable &&
         ((!c.own.empty() && c.own.front() == "room") ||

@@ -1156,6 +1156,32 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Old Tom Pugh, who has mended his boats here for fifty years, is first on the quay.",
           "Frank, who has farmed here since he was a boy, carries a sack of feed."},
          {"man", "man"}},
+        // A name set off before what it is, said as something's ("its driver"); a word that opens a place is
+        // no animal's name, though the lexicon has it as a noun.
+        {{"Here comes the bus.", "Irene, its driver, opens the luggage hatch.",
+          "At the edge of the town, the bus station sits beside the river under a long roof of glass and "
+          "iron.",
+          "Hassan sells papers.", "At his feet lies Biscuit, an old brown dog."},
+         {"bus", "driver", "station", "man", "dog"}},
+        // A place or a time said before a name is not what the name is, nor is a place said first then the
+        // name its subject's place; a "that" said as a noun's determiner opens no clause.
+        {{"In the end Tom makes a saddle.", "After lunch Tom sells it.",
+          "For that reason the man never makes a saddle."},
+         {"man", "man", "man"}},
+        // A frame built into a building is a thing one films.
+        {{"The window glows.", "The frame is sound."}, {"window", "frame"}},
+        // Two names set off before the many they are are each one of them; "the elder" says no more of what
+        // one is.
+        {{"Marco keeps two dogs.", "They are Pepper and Lulu, two scruffy brown dogs.",
+          "Lulu stops beneath an oak.", "Lulu is the elder, and she is nine."},
+         {"man", "dog", "dog", "dog"}},
+        // "He" goes back to the person so called, not to an animal's word the sentence before said beside
+        // them (a tool, here).
+        {{"Arthur Kemp, the saddler, opens the door.", "He lights the stove.",
+          "Under the window stands the stitching clam, a pair of wooden jaws that hold the leather while "
+          "Arthur sews.",
+          "He sits with it gripped between his knees."},
+         {"saddler", "saddler", "clam", "saddler"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
