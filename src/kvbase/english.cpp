@@ -2385,6 +2385,32 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             } else if (e.known) {
                 n.film = false;
             }
+        // "The old iron nails", "a row of brass nails": a noun said to be of a solid stuff is the made thing
+        // another sense of its word is, whatever its usual sense ("nail" of a finger). (Not a stuff itself:
+        // "an oak wood" is the trees.)
+        if (n.known && !n.film && !n.creature && n.first == n.head && !look_up(n.word).mass)
+            for (const Link& k : p.links) {
+                if (k.label.rfind("AN", 0) != 0 || k.r != static_cast<int>(i)) continue;
+                const Entry& stuff = look_up(p.words[static_cast<std::size_t>(k.l)].low);
+                const bool solid =
+                    stuff.known && !stuff.creature &&
+                    std::any_of(stuff.kinds.begin(), stuff.kinds.end(),
+                                [](const std::string& x) {
+                                    return x == "material" || x == "fabric" || x == "alloy" ||
+                                           x == "metallic element" || x == "chemical element" || x == "solid";
+                                }) &&
+                    std::none_of(stuff.kinds.begin(), stuff.kinds.end(),
+                                 [](const std::string& x) { return x == "liquid" || x == "fluid"; });
+                if (!solid) continue;
+                for (const Told& t : senses_told(n.word))
+                    if (const Entry& one = look_up(t.key);
+                        one.known && one.filmable && !one.creature && !kinds_of_a_person(one.kinds)) {
+                        n.film = true;
+                        n.kinds = one.kinds;
+                        break;
+                    }
+                break;
+            }
         n.owner = owners.count(static_cast<int>(i)) > 0;
         for (const Link& k : p.links)
             if (k.label.rfind("AN", 0) == 0 && k.l == static_cast<int>(i)) n.modifier = true;

@@ -1182,6 +1182,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Arthur sews.",
           "He sits with it gripped between his knees."},
          {"saddler", "saddler", "clam", "saddler"}},
+        // A noun said to be of a solid stuff is the made thing its word may be ("nail" of a finger, usually);
+        // a stuff said of a wood is the trees.
+        {{"A row of brass nails gleams along the edge.", "An old oak wood spreads across the slope."},
+         {"nail", "-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
