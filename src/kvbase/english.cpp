@@ -2332,10 +2332,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         }
         // (A given name the grammar knows, written with its capital inside the sentence as a verb's subject,
         // is a person's, whatever the lexicon's sense of the word: "At dawn Ruth opens the gate"; not
-        // "Heather covers the hill".)
+        // "Heather covers the hill", nor the way a place's name ends in, "Mill Lane is quiet".)
         const bool given_subject =
             (w.tag == "m" || w.tag == "f" || w.tag == "b") && s_subjects.count(static_cast<int>(i)) &&
-            w.low.size() > 2 &&
+            w.low.size() > 2 && !is_a(w.low, "way") &&
             kv::re::search(
                 "(?<=[a-z,;] )" +
                     std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(w.low[0])))) +
@@ -3274,8 +3274,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             const std::string low = lower_ascii(w);
             if (!given_name(w) || of_things.count(w) || !known_noun(low)) continue;
             const Entry& e = look_up(low);
+            // (Nor a way, which a place's name ends in: "Mill Lane".)
             if (e.creature || e.proper || is_a(low, "time period") || is_a(low, "time unit") ||
-                is_a(low, "location"))
+                is_a(low, "location") || is_a(low, "way"))
                 continue;
             people->insert(e.base);
         }

@@ -221,16 +221,19 @@ Chain chain_walk(unsigned long offset) {
         c.filmable = true;
     // A room of a building is a thing one films, as the building is ("the sewing room", "a stall"), and so
     // is a storey of one ("the loft", "a cellar"), a barrier built ("the fence", "a stone wall"), a flue
-    // ("the chimney"), a stairway ("the ladder"), a passage indoors ("the hall") and a frame built in ("the
-    // window"); not the ground they stand on, nor a way across it ("the lane").
+    // ("the chimney"), a stairway ("the ladder"), a passage indoors ("the hall"), a frame built in ("the
+    // window") and a platform ("the scaffold"); not the ground they stand on, nor a way across it ("the
+    // lane").
     const auto of_a_building = [](const std::string& k) {
         return k == "room" || k == "compartment" || k == "floor" || k == "barrier" || k == "flue" ||
-               k == "stairway" || k == "passageway" || k == "framework";
+               k == "stairway" || k == "passageway" || k == "framework" || k == "platform";
     };
     if (artifact && !c.filmable &&
         ((!c.own.empty() && c.own.front() == "room") ||
          std::any_of(c.kinds.begin(), c.kinds.end(), of_a_building)))
         c.filmable = true;
+    // A dead creature's body is a thing one films ("the carcasses hang from hooks").
+    if (!c.filmable && !c.kinds.empty() && c.kinds.front() == "body") c.filmable = true;
     // A creature's egg cell, a living thing that is no organism, is what a film shows as an egg laid ("the
     // eggs lie in wire trays").
     if (!c.filmable && std::find(c.kinds.begin(), c.kinds.end(), "gamete") != c.kinds.end())
@@ -446,8 +449,10 @@ Entry entry_of(IndexPtr idx, bool plural) {
             if (c.instance || (!c.kinds.empty() && c.kinds.front() == "area")) continue;
             // (Nor is a creature's coat of the land: "the wool", "a hide".)
             if (std::find(c.kinds.begin(), c.kinds.end(), "body covering") != c.kinds.end()) continue;
+            // (Nor a stone laid as the ground one walks on: "the cobbles", "a flagstone".)
             for (const std::string& k : c.kinds)
-                if (of_the_land(k) || k == "plant part") of_nature = true;
+                if (of_the_land(k) || k == "plant part" || k == "paving stone" || k == "paving")
+                    of_nature = true;
         }
         if (!of_nature) e.filmable = e.weakly_made = true;
     }

@@ -1186,6 +1186,12 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // a stuff said of a wood is the trees.
         {{"A row of brass nails gleams along the edge.", "An old oak wood spreads across the slope."},
          {"nail", "-"}},
+        // The way a place's name ends in is no person's name, though the grammar lists it as one; a platform
+        // built and a dead creature's body are things one films; stones laid as the ground are the place.
+        {{"At seven, Mill Lane is still quiet.", "The wet lane shines under the lamps.",
+          "By noon the scaffold wraps the chapel.", "Whole carcasses hang from steel hooks.",
+          "The cobbles are wet from the rain."},
+         {"-", "-", "scaffold", "carcass", "-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
