@@ -2411,6 +2411,14 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     }
                 break;
             }
+        // "Long bars of light slant between the trunks": a shape said of light is the light, the place's.
+        if (n.film && !n.creature && n.first == n.head && i + 2 < p.words.size() &&
+            p.words[i + 1].low == "of")
+            if (const Entry& of = look_up(p.words[i + 2].low);
+                of.known && !of.filmable &&
+                (of.base == "light" ||
+                 std::find(of.kinds.begin(), of.kinds.end(), "light") != of.kinds.end()))
+                n.film = false;
         n.owner = owners.count(static_cast<int>(i)) > 0;
         for (const Link& k : p.links)
             if (k.label.rfind("AN", 0) == 0 && k.l == static_cast<int>(i)) n.modifier = true;
@@ -2728,6 +2736,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     break;
                 }
                 if (s.word == part) continue;
+                // ("There is no shade anywhere": none of it, nothing to film.)
+                if (w.low == "there" && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                        return k.r == s.word && k.label.rfind("D", 0) == 0 &&
+                               p.words[static_cast<std::size_t>(k.l)].low == "no";
+                    }))
+                    continue;
             } else if (w.tag == "g" && is_copula(p.words[static_cast<std::size_t>(verb)].low)) {
                 // "Guarding the camp is a great black mastiff": the thing the copula names, where it is one
                 // to film ("walking is good exercise" names none).
@@ -5530,6 +5544,10 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         std::set<std::string> a_things;
         for (const Sentence& s : r.sentences)
             for (const auto& m : with_article.finditer(s.text)) a_things.insert(lower_ascii(m.group(1)));
+        static const kv::re::Pattern inside("(?<=[a-z,;] )([A-Z][a-z]+)\\b");
+        std::set<std::string> capitalised_inside;
+        for (const Sentence& s : r.sentences)
+            for (const auto& m : inside.finditer(s.text)) capitalised_inside.insert(m.group(1));
         for (std::size_t at = 0; at < r.sentences.size(); ++at) {
             const Sentence& s = r.sentences[at];
             std::map<std::string, std::size_t> here;
@@ -5538,6 +5556,13 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             if (auto first = kv::re::match("^([A-Z][a-z]+) [A-Z]", text)) {
                 const std::string low = lower_ascii(first->group(1));
                 if (!given_name(first->group(1)) && (adverb(low) || is_a(low, "time period")))
+                    text.replace(0, low.size(), low);
+            }
+            // ("Long strips of light fall": nor a word of what sort that opens the sentence, which the
+            // script never writes as a name inside one.)
+            if (auto first = kv::re::match("^([A-Z][a-z]+) [a-z]", text)) {
+                const std::string low = lower_ascii(first->group(1));
+                if (more_adjective_than_noun(low) && !capitalised_inside.count(first->group(1)))
                     text.replace(0, low.size(), low);
             }
             for (const auto& m : name_here.finditer(text)) {

@@ -226,7 +226,8 @@ Chain chain_walk(unsigned long offset) {
     // lane").
     const auto of_a_building = [](const std::string& k) {
         return k == "room" || k == "compartment" || k == "floor" || k == "barrier" || k == "flue" ||
-               k == "stairway" || k == "passageway" || k == "framework" || k == "platform";
+               k == "stairway" || k == "passageway" || k == "framework" || k == "platform" ||
+               k == "protective covering";
     };
     if (artifact && !c.filmable &&
         ((!c.own.empty() && c.own.front() == "room") ||

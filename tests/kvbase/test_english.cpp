@@ -1192,6 +1192,12 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "By noon the scaffold wraps the chapel.", "Whole carcasses hang from steel hooks.",
           "The cobbles are wet from the rain."},
          {"-", "-", "scaffold", "carcass", "-"}},
+        // A roof is a thing one films, as a part of a building; "there is no" names nothing; an adjective
+        // opening the sentence is no name; a shape of light is the light.
+        {{"The new roof shines in the low sun.", "There is no shade anywhere.",
+          "Long strips of light fall through the windows.",
+          "The sun rises, and long bars of light slant between the trunks."},
+         {"roof", "-", "-", "-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
