@@ -375,6 +375,13 @@ Parse parse(const std::string& text) {
         static const kv::re::Pattern and_both(R"(\band both (?=(?:his|her|their|its|our|my|the) ))");
         said = and_both.sub("and all ", said);
     }
+    // "Round and round go the shirts": a word of where said twice over is said once, which the grammar reads
+    // as the adverb it is, not two verbs.
+    if (said.find(" and ") != std::string::npos) {
+        static const kv::re::Pattern twice(
+            R"(\b((?i:round|on|over|up|down|in|out|back|again|around))(?: and (?i:\1))+\b)");
+        said = twice.sub("\\1", said);
+    }
     // "The ones nearest the fire", "the boat closest to the quay": the grammar has no superlative of where
     // after its noun, and loses the subject; it is read as what it says of the place.
     {
@@ -2729,6 +2736,14 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                                   p.words[static_cast<std::size_t>(part) + 1].low == "to" &&
                                   is_copula(p.words[static_cast<std::size_t>(verb)].low) &&
                                   !links_of(p, verb, "O", false).empty();
+            // "Machine number five will not start": the thing its number is said of.
+            if (w.low == "number" && part > 1 && !links_of(p, part, "NM", false).empty())
+                for (int m : links_of(p, part, "AN", true))
+                    if (const int mi = f.noun_at[static_cast<std::size_t>(m)];
+                        mi >= 0 && f.nouns[static_cast<std::size_t>(mi)].film) {
+                        s.word = m;
+                        f.nouns[static_cast<std::size_t>(mi)].modifier = false;
+                    }
             if (w.low == "there" || place_of_it || first_to) {
                 // "There is a heron on the bank": the thing after the verb.
                 for (int o : links_of(p, verb, "O", false)) {

@@ -1198,6 +1198,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Long strips of light fall through the windows.",
           "The sun rises, and long bars of light slant between the trunks."},
          {"roof", "-", "-", "-"}},
+        // A number said of a thing is the thing's; a word of where said twice over is the adverb it is.
+        {{"Machine number five will not start.", "Bus number nine pulls in.",
+          "Round and round go the shirts behind the glass."},
+         {"machine", "bus", "shirt"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
