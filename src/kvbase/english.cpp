@@ -607,6 +607,15 @@ Parse parse(const std::string& text) {
                         }
                     }
                 }
+                // A thing's word read as an adjective said after the noun before it ("an old stone stable
+                // with a slate roof" as a stone that is stable).
+                if (label.rfind("Ma", 0) == 0) {
+                    const std::size_t l = linkage_get_link_lword(lk, j), r = linkage_get_link_rword(lk, j);
+                    if (r == l + 1)
+                        if (const Entry& e = look_up(split_word(linkage_get_word(lk, r)).low);
+                            e.known && e.filmable && !e.creature)
+                            ++odd;
+                }
                 // A verb's "-s" form read as a noun's "-ing" modifier ("one ewe breaks away and makes a
                 // run").
                 if (label.rfind("Mg", 0) == 0) {
@@ -3768,8 +3777,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 // (Not a thing's or a place's name: "Black Rock", "River Wye"; a first name may be a word
                 // too, "Martin Ashby", but not both: "Morning Star", unless it is a given name: "Tom Hart".)
                 // (After a given name, a family name that is also a place's word: "Helen Ward".)
+                // (Nor a saint's, which names a church: "Saint Anne's".)
                 if (const Entry& e = look_up(lower_ascii(m.group(1)));
                     a_person_name(m.group(1)) && !adjective(lower_ascii(m.group(1))) &&
+                    m.group(1) != "Saint" && m.group(1) != "St" &&
                     (a_name(m.group(2)) || (given_name(m.group(1)) && capitalised.count(m.group(2)))) &&
                     !(e.known && e.natural) &&
                     !(e.known && e.filmable && !given_name(m.group(1)) &&

@@ -1202,6 +1202,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Machine number five will not start.", "Bus number nine pulls in.",
           "Round and round go the shirts behind the glass."},
          {"machine", "bus", "shirt"}},
+        // A thing's word after a stuff's is the thing, not an adjective said of the stuff; a saint's name
+        // names a church, no person.
+        {{"On the edge of the town stands an old stone stable with a slate roof.",
+          "The tower of Saint Anne's church is tall."},
+         {"stable", "tower"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
