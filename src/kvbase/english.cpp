@@ -101,10 +101,11 @@ bool number_word(std::string_view w) {
     return n.count(w) > 0 ||
            (!w.empty() && std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; }));
 }
-// What is smelt, heard or seen of a thing rather than the thing: its smell, its shadow.
+// What is smelt, heard, seen or felt of a thing rather than the thing: its smell, its shadow, its heat.
 bool sensed_of_a_thing(const Entry& e) {
-    return std::any_of(e.kinds.begin(), e.kinds.end(),
-                       [](const std::string& k) { return k == "perception" || k == "illumination"; });
+    return std::any_of(e.kinds.begin(), e.kinds.end(), [](const std::string& k) {
+        return k == "perception" || k == "illumination" || k == "energy";
+    });
 }
 // (One who works a machine is a person, though the lexicon files "operator" apart: "the driver", "racer".)
 bool kinds_of_a_person(const std::vector<std::string>& k) {
@@ -375,6 +376,8 @@ Parse parse(const std::string& text) {
         static const kv::re::Pattern and_both(R"(\band both (?=(?:his|her|their|its|our|my|the) ))");
         said = and_both.sub("and all ", said);
     }
+    // "Next door is the forge": a place said first that the grammar lacks as one, read as "nearby".
+    if (said.starts_with("next door ") || said.starts_with("Next door ")) said = "nearby " + said.substr(10);
     // "Round and round go the shirts": a word of where said twice over is said once, which the grammar reads
     // as the adverb it is, not two verbs.
     if (said.find(" and ") != std::string::npos) {

@@ -1207,6 +1207,12 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"On the edge of the town stands an old stone stable with a slate roof.",
           "The tower of Saint Anne's church is tall."},
          {"stable", "tower"}},
+        // "Next door" is a place said first; an enclosure built is a thing one films; the heat of a thing is
+        // felt, not the thing.
+        {{"Next door is the forge, where Sam works.",
+          "At the top is the nacelle, a long box the size of a bus.",
+          "Beneath the floor the heat of a charcoal fire rises all night."},
+         {"forge", "nacelle", "-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
