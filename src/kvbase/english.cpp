@@ -3883,6 +3883,23 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // Names said before this sentence, as their things.
         for (const auto& [name, b] : bound) said = as_bound(said, name, b);
         // Names this sentence gives.
+        // "What will the boat be called? Tom has named her Kittiwake": a name given to what an object
+        // pronoun means, which the sentence before spoke of.
+        if (static const kv::re::Pattern named_pronoun(
+                "\\b(?:named|called|christened|calls|names) (her|him|it) (?:the )?" + NAME + "\\b");
+            at > 0)
+            if (auto m = named_pronoun.search(said); m && !bound.count(m->group(2)) &&
+                                                     a_person_name(m->group(2)) &&
+                                                     !kv::re::search("^(?:He|She|It|They) ", said)) {
+                const std::string name = m->group(2);
+                if (auto s = settled.find(name); s != settled.end())
+                    bound[name] = {s->second, false};
+                else
+                    bound[name] = {m->group(1) == "him" ? "he" : m->group(1) == "her" ? "she" : "it", true};
+                if (by_pronoun) (*by_pronoun)[name] = at - 1;
+                said = said.substr(0, static_cast<std::size_t>(m->end(1))) +
+                       said.substr(static_cast<std::size_t>(m->end(0)));
+            }
         // ("She is called Chiyo": the name alone; "she is called the Kaiyo Maru": a boat's, of two words,
         // said after by its first.)
         if (auto m = kv::re::search("^(He|She|It) (?:is|was) (?:.*?\\b([a-z]+) )?(?:called|named) (?:the )?" +
@@ -5644,13 +5661,17 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                     kv::re::IGNORECASE);
                 // (A "her" of hers is one's own: "with her hands in her pockets".)
                 static const kv::re::Pattern object(
-                    "^(?:\\s*[,.;:!?]|\\s*$| "
+                    "^(?:\\s*[,.;:!?]|\\s*$| [A-Z]| "
                     "(?:and|but|or|for|to|at|in|on|with|as|while|when|until|because|up|"
                     "down|out|away|back|again|now|then)\\b)");
                 const bool as_object = lower_ascii(p->group(1)) == "him" ||
                                        (lower_ascii(p->group(1)) == "her" &&
                                         object.search(after.substr(static_cast<std::size_t>(p->end(0)))));
                 if (as_object && led.search(after.substr(0, static_cast<std::size_t>(p->start(0))))) continue;
+                // (Nor what the name's own verb acts on: "Tom has named her Kittiwake".)
+                static const kv::re::Pattern own_verb("^ (?:[a-z]+ ){1,2}$");
+                if (as_object && own_verb.match(after.substr(0, static_cast<std::size_t>(p->start(0)))))
+                    continue;
                 auto& [his, hers] = said_of[name];
                 (sex_said(lower_ascii(p->group(1))) > 0 ? his : hers) += 1;
             }

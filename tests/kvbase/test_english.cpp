@@ -1213,6 +1213,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "At the top is the nacelle, a long box the size of a bus.",
           "Beneath the floor the heat of a charcoal fire rises all night."},
          {"forge", "nacelle", "-"}},
+        // A name given to what an object pronoun means is the thing the sentence before spoke of, and the
+        // pronoun is not the namer's.
+        {{"What will the boat be called?", "Tom has named her Kittiwake.",
+          "The Kittiwake slides down the rails."},
+         {"boat", "man", "boat"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
