@@ -639,7 +639,10 @@ Entry look_up_locked(const std::string& key) {
                    std::find(of_base.other_kinds.begin(), of_base.other_kinds.end(), k) !=
                        of_base.other_kinds.end();
         });
-        if (!plural_wins && !own.proper && own.filmable && of_a_sort) {
+        // (Or where the plural's own sense is one the tagged texts never use, and the singular's are used:
+        // "the bones go into a bin" are bones, not the instrument.)
+        const bool own_rare = exact->tagged_cnt == 0 && base->tagged_cnt >= 2;
+        if (!plural_wins && !own.proper && own.filmable && (of_a_sort || own_rare)) {
             e.base = of_base.base;
             e.plural = true;
         }

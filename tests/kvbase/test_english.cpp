@@ -1218,6 +1218,8 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"What will the boat be called?", "Tom has named her Kittiwake.",
           "The Kittiwake slides down the rails."},
          {"boat", "man", "boat"}},
+        // A plural whose own sense no text uses is the singular's word ("bones" no instrument).
+        {{"The bones are saved for the soup.", "The rings are lowered into the well."}, {"bone", "ring"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
