@@ -2575,7 +2575,11 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // thing of its own ("the lights of the houses").
         const Entry& head = look_up(p.words[static_cast<std::size_t>(w)].low);
         // A number or another word of the grammar's own said with "of" ("two of the collies") leads on too.
-        bool leads = ni < 0 || head.abstract || head.measure;
+        // (Not a thing of its own that some rarer sense makes a measure: "the windows of the caravans".)
+        const bool holds = std::any_of(head.kinds.begin(), head.kinds.end(), [](const std::string& k) {
+            return k == "container" || k == "vessel" || k == "receptacle";
+        });
+        bool leads = ni < 0 || head.abstract || (head.measure && (!head.filmable || holds));
         // Nor what is smelt or heard of a thing ("the smell of bread drifts", "the sound of hammers").
         // ... nor the shadows a thing casts ("the shadows of the horses stretch").
         if (sensed_of_a_thing(head)) leads = false;

@@ -1220,6 +1220,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"boat", "man", "boat"}},
         // A plural whose own sense no text uses is the singular's word ("bones" no instrument).
         {{"The bones are saved for the soup.", "The rings are lowered into the well."}, {"bone", "ring"}},
+        // A part of a thing that a rarer sense makes a measure is the part; a container of things is the
+        // things.
+        {{"The windows of the caravans light up.", "A box of matches sits on the shelf."},
+         {"window", "match"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
