@@ -3890,7 +3890,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // "What will the boat be called? Tom has named her Kittiwake": a name given to what an object
         // pronoun means, which the sentence before spoke of.
         if (static const kv::re::Pattern named_pronoun(
-                "\\b(?:named|called|christened|calls|names) (her|him|it) (?:the )?" + NAME + "\\b");
+                "\\b(?:named|called|christened|calls|call|names|name) (her|him|it) (?:the )?" + NAME + "\\b");
             at > 0)
             if (auto m = named_pronoun.search(said); m && !bound.count(m->group(2)) &&
                                                      a_person_name(m->group(2)) &&
@@ -4138,7 +4138,18 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                  kv::re::findall("[a-z]+", said.substr(static_cast<std::size_t>(l->end(3)),
                                                        static_cast<std::size_t>(l->start(4) - l->end(3)))))
                 if (verb_form(w) && !known_noun(w) && !adjective(w)) clause_after = true;
-            if (!bound.count(l->group(2)) && !clause_after) {
+            // ("Here Rosa, the costume maker,", "Today Tom, the farmer,": a word of where or when before
+            // the name is no first name of it.)
+            std::string given = l->group(2), family = l->group(3);
+            auto given_at = static_cast<std::size_t>(l->start(2)),
+                 first_at = static_cast<std::size_t>(l->start(1));
+            if (const std::string first = lower_ascii(given);
+                !family.empty() && !given_name(given) && (adverb(first) || is_a(first, "time period"))) {
+                given = family.substr(1);
+                family.clear();
+                given_at = first_at = static_cast<std::size_t>(l->start(3)) + 1;
+            }
+            if (!bound.count(given) && !clause_after) {
                 std::string kind = l->group(4);
                 // ("Paolo, the only farmer left in the family,": the one among the words before a word that
                 // names no one.)
@@ -4153,30 +4164,30 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 // (A person or an animal set beside a word that opens the sentence makes it a name, unless
                 // the word says where, when or how: "Pip, the smallest of the terriers,", not "Below, a
                 // heron,".)
-                const std::string low = lower_ascii(l->group(2));
+                const std::string low = lower_ascii(given);
                 // (A name of two words with an article, whatever the first word is: "the Morning Star, a blue
                 // trawler".)
-                const auto name_at = static_cast<std::size_t>(l->start(2));
-                const bool boat_name = !l->group(3).empty() && name_at >= 4 &&
+                const auto name_at = given_at;
+                const bool boat_name = !family.empty() && name_at >= 4 &&
                                        lower_ascii(said.substr(name_at - 4, 4)) == "the " &&
-                                       capitalised.count(l->group(2));
+                                       capitalised.count(given);
                 const bool named =
-                    a_name(l->group(2)) || boat_name ||
-                    (l->start(2) == 0 && (look_up(kind).creature || !look_up(kind).animal_kinds.empty()) &&
+                    a_name(given) || boat_name ||
+                    (given_at == 0 && (look_up(kind).creature || !look_up(kind).animal_kinds.empty()) &&
                      !opens_a_place(low) && !is_subordinator(low) && !adjective(low) && !adverb(low));
                 // (A word the lexicon lacks is a thing only beside a word it lacks too, or a name written
                 // with a capital inside a sentence: "Tom, the youngest of the team," says no thing; "Ruth,
                 // the postwoman," does.)
                 if (named && nameable(kind) &&
                     (known_noun(kind) || !known_noun(low) ||
-                     (capitalised.count(l->group(2)) && !adjective_form(kind)))) {
+                     (capitalised.count(given) && !adjective_form(kind)))) {
                     // ("Old Walter, the foreman,": the name with what is said of it before, which the thing
                     // says.)
                     std::string as = the(kind);
-                    bound[l->group(2)] = {as, false};
-                    if (!l->group(3).empty()) full_names[l->group(2) + l->group(3)] = l->group(2);
+                    bound[given] = {as, false};
+                    if (!family.empty()) full_names[given + family] = given;
                     as_person(kind);
-                    const auto at_name = static_cast<std::size_t>(l->start(1));
+                    const auto at_name = first_at;
                     if (at_name == 0) as[0] = 'T';
                     // (Said after its own article, the thing takes that one: "the Sea Lark" is "the
                     // trawler".)

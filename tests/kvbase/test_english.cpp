@@ -1224,6 +1224,13 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // things.
         {{"The windows of the caravans light up.", "A box of matches sits on the shelf."},
          {"window", "match"}},
+        // A word of when before a name set off with what it is is no first name of it.
+        {{"Today Rosa, the costume maker, sits at a machine.", "Rosa has never missed a deadline."},
+         {"maker", "maker"}},
+        // So is one that many call so.
+        {{"From under the stall slips a thin black cat.",
+          "The cooks call her Pepper, and they save the fish heads for her.", "Pepper gulps it down."},
+         {"cat", "cook", "cat"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
