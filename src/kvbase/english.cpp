@@ -507,6 +507,14 @@ Parse parse(const std::string& text) {
                 // A narration's "'s" after a noun is its owner's, rarely "is" ("Sally's welding machine
                 // stands").
                 if (w.low == "'s" && w.tag == "v") ++odd;
+                // Creatures said as many are no verb before another verb ("the old farm dogs lie stretched
+                // out" as the farm dogging).
+                if (j > 1 && j + 1 < static_cast<int>(linkage_get_num_words(lk)) &&
+                    w.tag.rfind("v", 0) == 0 && s_form(w.low))
+                    if (const Entry& e = look_up(w.low); e.known && e.plural && e.creature) {
+                        const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
+                        if (next.tag.rfind("v", 0) == 0 || next.tag.rfind("q", 0) == 0) ++odd;
+                    }
                 // A possessive is followed by what it owns, never by a verb ("his hammer rings").
                 if (j > 1 && w.tag.rfind("v", 0) == 0) {
                     const std::string before =
@@ -720,6 +728,18 @@ Parse parse(const std::string& text) {
                 if (l > 0 && conj.low == "and" && conj.tag.rfind("j-n", 0) == 0 &&
                     split_word(linkage_get_word(lk, l - 1)).low == ",")
                     ++odd;
+            }
+            // A verb of saying with its subject after it ("..., says Tom") follows a comma or a quote;
+            // elsewhere that reading takes what the verb acts on for its speaker ("she had never held a
+            // plane").
+            for (int j = 0; j < links; ++j) {
+                if (!inverted_label(linkage_get_link_label(lk, j))) continue;
+                const std::size_t v = linkage_get_link_lword(lk, j);
+                if (v < 2 || split_word(linkage_get_word(lk, v)).tag.rfind("q", 0) != 0) continue;
+                const std::string before = split_word(linkage_get_word(lk, v - 1)).low;
+                if (before != "," && before != "\"" && before != "'" && before != "\xe2\x80\x9d" &&
+                    before != "\xe2\x80\x99")
+                    odd += 2;
             }
             int score = (has_subject ? 0 : 1000) + odd + (declared ? 0 : 1);
             if (score < best) {

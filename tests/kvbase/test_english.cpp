@@ -1231,6 +1231,17 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"From under the stall slips a thin black cat.",
           "The cooks call her Pepper, and they save the fish heads for her.", "Pepper gulps it down."},
          {"cat", "cook", "cat"}},
+        // A verb of saying is read with its speaker after it only after a comma: what a verb acts on, or an
+        // adjective after it, is no speaker.
+        {{"Anna, the apprentice, sweeps the floor.",
+          "She had never held a plane before October, but now she can shave a plank as thin as paper.",
+          "Frost lies white on the yard, and the sky over the hills is turning from grey to gold."},
+         {"apprentice", "apprentice", "-"}},
+        // Creatures said as many are no verb before another verb.
+        {{"A few mud crabs creep out from under the roots, larger and darker than the fiddlers, and they "
+          "keep "
+          "to the shadows."},
+         {"crab"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
