@@ -3279,6 +3279,14 @@ bool some_sense_a_person(const std::string& w) {
 
 // ---- names ----------------------------------------------------------------------------------------------
 
+// The words a sentence writes with a capital after its first ("Martin", "Rob", "Nils"), as written.
+std::vector<std::string> capitals_inside(const std::string& text) {
+    static const kv::re::Pattern inside("(?<=[a-z,;] )([A-Z][a-z]+)\\b");
+    std::vector<std::string> out;
+    for (const auto& m : inside.finditer(text)) out.push_back(m.group(1));
+    return out;
+}
+
 // A person, an animal or a made thing a script gives a name to ("the old farmer, Tom,", "his granddaughter
 // Ellie", "an old collie called Meg", "the fireman, a young man called Dai,", "Luc, the young guide who ...")
 // goes on being that thing wherever the name is said; the lexicon knows no names, or knows them as something
@@ -3311,11 +3319,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     };
     // A word is a name where the lexicon has it as none, or only as one, or where the script writes it with a
     // capital inside a sentence ("Martin", "Rob", "Nils"), unless it is a time or a place ("December").
-    static const kv::re::Pattern inside_capital("(?<=[a-z,;] )([A-Z][a-z]+)\\b");
     std::set<std::string> capitalised;
     for (const std::string& s : sentences) {
         if (is_title(s)) continue;
-        for (const auto& m : inside_capital.finditer(s)) capitalised.insert(m.group(1));
+        for (std::string& w : capitals_inside(s)) capitalised.insert(std::move(w));
         // ("Jean Pollard pulls on her boots": a family name after the first.)
         // (And the first name before it, though the lexicon has it as a word: "Mei Lin has run the stall".)
         if (auto m = kv::re::search("^([A-Z][a-z]+) ([A-Z][a-z]+(?:[A-Z][a-z]+)?) [a-z]", s)) {
@@ -4187,9 +4194,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 const std::string low = lower_ascii(given);
                 // (A name of two words with an article, whatever the first word is: "the Morning Star, a blue
                 // trawler".)
-                const auto name_at = given_at;
-                const bool boat_name = !family.empty() && name_at >= 4 &&
-                                       lower_ascii(said.substr(name_at - 4, 4)) == "the " &&
+                const bool boat_name = !family.empty() && given_at >= 4 &&
+                                       lower_ascii(said.substr(given_at - 4, 4)) == "the " &&
                                        capitalised.count(given);
                 const bool named =
                     a_name(given) || boat_name ||
@@ -5625,10 +5631,9 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         std::set<std::string> a_things;
         for (const Sentence& s : r.sentences)
             for (const auto& m : with_article.finditer(s.text)) a_things.insert(lower_ascii(m.group(1)));
-        static const kv::re::Pattern inside("(?<=[a-z,;] )([A-Z][a-z]+)\\b");
         std::set<std::string> capitalised_inside;
         for (const Sentence& s : r.sentences)
-            for (const auto& m : inside.finditer(s.text)) capitalised_inside.insert(m.group(1));
+            for (std::string& w : capitals_inside(s.text)) capitalised_inside.insert(std::move(w));
         for (std::size_t at = 0; at < r.sentences.size(); ++at) {
             const Sentence& s = r.sentences[at];
             std::map<std::string, std::size_t> here;
