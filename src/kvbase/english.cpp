@@ -1080,11 +1080,14 @@ Parse with_stand_ins(const std::string& text, Parse p) {
         };
         bool participle = false;
         for (std::size_t i = 1; i + 1 < ws.size(); ++i) participle = participle || participle_at(i);
-        // A plural noun after the stuff it is made of, after "of", read as a verb: "a row of steel sinks", "a
-        // row of paper sacks" (not "a flock of starlings gathers", "the boy of the family rides").
+        // A plural noun after the stuff it is made of, after "of" or before a verb said of many, read as a
+        // verb: "a row of steel sinks", "a row of paper sacks", "three old leather chairs run" (not "a flock
+        // of starlings gathers", "the boy of the family rides", "the old leather creaks").
         auto of_a_noun = [&](std::size_t i) {
             if (i < 3 || !verb_tag(ws[i]) || !s_form(ws[i].low) || !look_up(ws[i].low).plural ||
-                !noun_tag(ws[i - 1]) || ws[i - 2].low != "of")
+                !noun_tag(ws[i - 1]) ||
+                (ws[i - 2].low != "of" &&
+                 !(i + 2 < ws.size() && verb_tag(ws[i + 1]) && !s_form(ws[i + 1].low))))
                 return false;
             const Entry& stuff = look_up(ws[i - 1].low);
             return stuff.known && stuff.mass && !stuff.plural && !stuff.creature;
@@ -1331,8 +1334,10 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out) {
             break;
         }
         // A phrase of the place leads each of its nouns: a determiner after a noun opens a subject ("In the
-        // morning the baker stands").
-        if (is_determiner(w) && !led_by(before) && before != "," && !adjective(before)) return false;
+        // morning the baker stands", "At half past five the bookseller turns").
+        if (is_determiner(w) && !led_by(before) && before != "," &&
+            (!adjective(before) || number_word(before)))
+            return false;
     }
     if (verb == 0) return false;
     // (Not a place said by a pronoun, "Beside her works Joe": said after the thing, it would be taken for
@@ -1362,7 +1367,7 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out) {
         add(verb, verb + 1, false);
         add(0, verb - (l[verb - 1] == "," ? 1 : 0), true);
         add(beside ? last : end, t.size(), false);
-        return parse(again);
+        return std::make_pair(parse(again), again);
     };
     // The thing after the verb is now the subject, and the reading no worse.
     const std::size_t thing_words = end - verb - 1;
@@ -1386,10 +1391,15 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out) {
         }
         return thing;
     };
-    Parse p2 = turned(false);
+    auto [p2, said] = turned(false);
     if (beside_at_end && (nulls(p2) > 0 || !subject_is_thing(p2)))
-        if (Parse p3 = turned(true); subject_is_thing(p3) && nulls(p3) <= nulls(p2)) p2 = std::move(p3);
+        if (auto [p3, said3] = turned(true); subject_is_thing(p3) && nulls(p3) <= nulls(p2)) {
+            p2 = std::move(p3);
+            said = std::move(said3);
+        }
     if (!subject_is_thing(p2) || nulls(p2) > nulls(p)) return false;
+    // (The words turned round may be misread as the sentence was: "three old leather chairs run".)
+    if (Parse again = with_stand_ins(said, p2); subject_is_thing(again)) p2 = std::move(again);
     out = std::move(p2);
     return true;
 }
@@ -3358,6 +3368,14 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         if (!known_noun(low) || look_up(low).proper) return true;
         return capitalised.count(w) > 0 && !is_a(low, "time period") && !is_a(low, "location");
     };
+    // A word said before a name as the work of whoever has it ("Farmer Giles", "Sergeant Lewis"), not a word
+    // the lexicon writes only as a name ("Daniel Okafor"), nor one of a people ("Frank Dobbs").
+    const auto work_title = [](const std::string& w) {
+        const Entry& e = look_up(lower_ascii(w));
+        return e.known && !e.usual_proper && !e.capital_only &&
+               std::find(e.kinds.begin(), e.kinds.end(), "inhabitant") == e.kinds.end() &&
+               is_person_word(e.base) && !plain_person(e.base) && !kin_tie(e.base);
+    };
     // A word that may be a person's name ("They are the same few families": no name).
     const auto a_person_name = [&](const std::string& w) {
         const std::string low = lower_ascii(w);
@@ -3820,8 +3838,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     !(e.known && e.filmable && !given_name(m.group(1)) &&
                       known_noun(lower_ascii(m.group(2)))) &&
                     // (Nor a work said as a title: "Farmer Giles".)
-                    !(e.known && !e.usual_proper && is_person_word(e.base) && !plain_person(e.base) &&
-                      !kin_tie(e.base)))
+                    !work_title(m.group(1)))
                     full_names.emplace(m.group(0), m.group(1));
         }
         for (const auto& [full, first] : full_names) said = kv::re::sub("\\b" + full + "\\b", first, said);
@@ -3834,9 +3851,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             std::string untitled = said;
             for (const auto& m : work_titled.finditer(said)) {
                 const std::string title = lower_ascii(m.group(1));
-                const Entry& e = look_up(title);
-                if (!e.known || e.usual_proper || !is_person_word(e.base) || plain_person(e.base) ||
-                    kin_tie(e.base) || !a_person_name(m.group(2)) || bound.count(m.group(2)) ||
+                if (!work_title(m.group(1)) || !a_person_name(m.group(2)) || bound.count(m.group(2)) ||
                     said_to_be.count(m.group(2)))
                     continue;
                 bound[m.group(2)] = {the(title), false};
@@ -4322,9 +4337,10 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
                                             const std::map<std::string, std::string>& settled,
                                             std::map<std::string, std::size_t>* by_pronoun,
                                             std::set<std::string>* people, std::set<std::string>* named) {
-    // "Will Nell stay awake?": a question's "will" or "may" before a name is no first name of it.
+    // "Will Nell stay awake?", "Will Daniel, his nephew, take over?": a question's "will" or "may" before a
+    // name is no first name of it.
     std::vector<std::string> asked = sentences;
-    static const kv::re::Pattern aux_name(R"(^(?:Will|May) [A-Z][a-z]+ [a-z].*\?\W*$)");
+    static const kv::re::Pattern aux_name(R"(^(?:Will|May) [A-Z][a-z]+,? [a-z].*\?\W*$)");
     for (std::string& s : asked)
         if (aux_name.match(s)) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
     std::map<std::string, std::string> ahead;

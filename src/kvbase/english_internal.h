@@ -19,6 +19,7 @@ struct Entry {
     std::vector<std::string> lemmas;       // every word of every kind of every sense
     bool proper = false;                   // only a proper name ("Banks"), or its last sense is one
     bool usual_proper = false;             // its usual sense is a proper name ("Lewis", not "farmer")
+    bool capital_only = false;             // every sense writes it with a capital ("Daniel", not "farmer")
     bool creature = false;                 // its usual sense is an animal or a person
     bool part = false;                     // some sense is a part of a body or a covering ("horn", "sleeve")
     bool wide_animal = false;              // some sense is a sort of animal so wide it names none ("male")

@@ -1242,6 +1242,19 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "keep "
           "to the shadows."},
          {"crab"}},
+        // A first name the lexicon writes only with a capital, or the word for one of a people, is no work
+        // said as a title before a family name.
+        {{"Daniel Mensah, the head gardener, unlocks the glasshouse.",
+          "He has grown orchids since he was a boy.", "At nine the gate creaks and Frank Hollis walks in.",
+          "Frank, a carter from the village, leans on the counter."},
+         {"gardener", "gardener", "gate+carter", "carter"}},
+        // A time said first ends at its number; a question's "will" is no first name, set off or not.
+        {{"Agnes, the cook, scrubs the pans.", "At half past six Agnes locks the gate of the yard.",
+          "Will Isaac, her grandson, take over the farm one day?",
+          "Isaac is nineteen and works at the mill."},
+         {"cook", "cook", "grandson", "grandson"}},
+        // A plural thing after the stuff it is made of, turned round to before its verb, is no verb.
+        {{"Along the back wall stand four old leather chairs, each facing a mirror."}, {"chair"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
