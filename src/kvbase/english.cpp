@@ -1018,7 +1018,10 @@ void subject_after_adverb(Parse& p) {
     int head = -1;
     for (std::size_t i = 4; i < ws.size(); ++i) {
         const Word& w = ws[i];
-        if (is_helping_verb(w.low) || is_copula(w.low)) break;
+        // (The phrase ends at a preposition, which the lexicon may know as a noun: "in", an inch.)
+        if (is_helping_verb(w.low) || is_copula(w.low) || opens_a_place(w.low) || w.low == "of" ||
+            w.low == "for" || w.low == "with" || w.low == "to")
+            break;
         if (letters(w.low) && look_up(w.low).known)
             head = static_cast<int>(i);
         else if (w.tag.rfind("a", 0) == 0 || w.tag == "g" || adjective(w.low))
@@ -2764,11 +2767,21 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             }
             continue;
         }
+        // "There are jugs and bowls": each of the things "and" joins after the verb.
+        int joined_at = sw;
+        if (parts.size() == 1 && p.words[static_cast<std::size_t>(parts.front())].low == "there")
+            for (int o : links_of(p, verb, "O", false)) {
+                if (p.words[static_cast<std::size_t>(o)].tag.rfind("j", 0) == 0) {
+                    parts = conjuncts(o);
+                    joined_at = o;
+                }
+                break;
+            }
         int shared_possessive = 0;
         for (int part : parts) {
             Subject s;
             s.word = part;
-            if (parts.size() > 1) s.joined = sw;
+            if (parts.size() > 1) s.joined = joined_at;
             const Word& w = p.words[static_cast<std::size_t>(part)];
             // ", and inside it sits the harbour master": a pronoun right after a word of place is what the
             // place is said of, and the thing after the verb the subject.

@@ -1255,6 +1255,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"cook", "cook", "grandson", "grandson"}},
         // A plural thing after the stuff it is made of, turned round to before its verb, is no verb.
         {{"Along the back wall stand four old leather chairs, each facing a mirror."}, {"chair"}},
+        // "There is" and "there are" say the things after the verb, each of those "and" joins, the phrase
+        // ending at a preposition the lexicon knows as a noun too ("in").
+        {{"There is a kiln in the yard.", "There are mugs and plates on the dresser."},
+         {"kiln", "mug+plate"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
