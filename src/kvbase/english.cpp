@@ -1086,11 +1086,18 @@ Parse with_stand_ins(const std::string& text, Parse p) {
         // A plural noun after the stuff it is made of, after "of" or before a verb said of many, read as a
         // verb: "a row of steel sinks", "a row of paper sacks", "three old leather chairs run" (not "a flock
         // of starlings gathers", "the boy of the family rides", "the old leather creaks").
+        // (Or read as a noun the stuff's clause opens with, "the old iron [that] nails have".)
         auto of_a_noun = [&](std::size_t i) {
-            if (i < 3 || !verb_tag(ws[i]) || !s_form(ws[i].low) || !look_up(ws[i].low).plural ||
-                !noun_tag(ws[i - 1]) ||
-                (ws[i - 2].low != "of" &&
-                 !(i + 2 < ws.size() && verb_tag(ws[i + 1]) && !s_form(ws[i + 1].low))))
+            if (i < 3 || !s_form(ws[i].low) || !look_up(ws[i].low).plural || !noun_tag(ws[i - 1]))
+                return false;
+            const bool clause_of_stuff =
+                noun_tag(ws[i]) && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                    return k.label.rfind("Rn", 0) == 0 && k.l == static_cast<int>(i) - 1 &&
+                           k.r == static_cast<int>(i);
+                });
+            if (!verb_tag(ws[i]) && !clause_of_stuff) return false;
+            if (!clause_of_stuff && ws[i - 2].low != "of" &&
+                !(i + 2 < ws.size() && verb_tag(ws[i + 1]) && !s_form(ws[i + 1].low)))
                 return false;
             const Entry& stuff = look_up(ws[i - 1].low);
             return stuff.known && stuff.mass && !stuff.plural && !stuff.creature;
@@ -1912,15 +1919,17 @@ Parse read_parse(const std::string& text) {
             if ((k.label.rfind("SJ", 0) == 0 || subject_label(k.label)) && k.l > 0 &&
                 k.l < static_cast<int>(comma) && k.r > static_cast<int>(comma))
                 crosses = true;
-        const std::size_t cut = text.find(',');
+        // (The comma of the words the parse was read from: "Every few weeks, the bags must be turned, so
+        // that" has one put in.)
+        const std::size_t cut = said.find(',');
         if (plain && cut != std::string::npos &&
             (nulls(p) > 0 || p.odd > 0 || !has_subject(p) || crosses || opens_as_verb)) {
-            Parse rest = with_stand_ins(text.substr(cut + 1), parse(text.substr(cut + 1)));
+            Parse rest = with_stand_ins(said.substr(cut + 1), parse(said.substr(cut + 1)));
             // (Another opening phrase may follow: "Further off, near a ridge of ice, a woman is fishing".)
             // (Or the grammar's odd reading of it mended: "where a bank slopes into the water, an otter
             // slides in", the otter's slides.)
             if (flaws(rest) > 0 || !has_subject(rest) || rest.odd > 0)
-                if (Parse again = read_parse(text.substr(cut + 1));
+                if (Parse again = read_parse(said.substr(cut + 1));
                     flaws(again) < flaws(rest) || (flaws(again) == flaws(rest) && again.odd < rest.odd))
                     rest = std::move(again);
             if (has_subject(rest) && (nulls(rest) < nulls(p) || (nulls(rest) == nulls(p) && rest.odd < p.odd) ||
@@ -3947,17 +3956,28 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         if (static const kv::re::Pattern named_pronoun(
                 "\\b(?:named|called|christened|calls|call|names|name) (her|him|it) (?:the )?" + NAME + "\\b");
             at > 0)
-            if (auto m = named_pronoun.search(said); m && !bound.count(m->group(2)) &&
-                                                     a_person_name(m->group(2)) &&
-                                                     !kv::re::search("^(?:He|She|It|They) ", said)) {
-                const std::string name = m->group(2);
-                if (auto s = settled.find(name); s != settled.end())
-                    bound[name] = {s->second, false};
-                else
-                    bound[name] = {m->group(1) == "him" ? "he" : m->group(1) == "her" ? "she" : "it", true};
-                if (by_pronoun) (*by_pronoun)[name] = at - 1;
-                said = said.substr(0, static_cast<std::size_t>(m->end(1))) +
-                       said.substr(static_cast<std::size_t>(m->end(0)));
+            if (auto m = named_pronoun.search(said);
+                m && !bound.count(m->group(2)) && a_person_name(m->group(2))) {
+                // (Or what the pronoun that opens the sentence means, where another clause's doer names it:
+                // "It has fished here all winter, and Tom calls it the Colonel".)
+                const auto opens = kv::re::search("^(He|She|It|They) ", said);
+                const std::string same = m->group(1) == "him" ? "He" : m->group(1) == "her" ? "She" : "It";
+                const auto joint = said.find(", and ");
+                const bool own = opens && opens->group(1) == same && joint != std::string::npos &&
+                                 joint < static_cast<std::size_t>(m->start(0));
+                if (!opens || own) {
+                    const std::string name = m->group(2);
+                    if (auto s = settled.find(name); s != settled.end())
+                        bound[name] = {s->second, false};
+                    else
+                        bound[name] = {m->group(1) == "him"   ? "he"
+                                       : m->group(1) == "her" ? "she"
+                                                              : "it",
+                                       true};
+                    if (by_pronoun) (*by_pronoun)[name] = own ? at : at - 1;
+                    said = said.substr(0, static_cast<std::size_t>(m->end(1))) +
+                           said.substr(static_cast<std::size_t>(m->end(0)));
+                }
             }
         // ("She is called Chiyo": the name alone; "she is called the Kaiyo Maru": a boat's, of two words,
         // said after by its first.)

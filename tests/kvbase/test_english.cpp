@@ -1253,12 +1253,23 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Will Isaac, her grandson, take over the farm one day?",
           "Isaac is nineteen and works at the mill."},
          {"cook", "cook", "grandson", "grandson"}},
-        // A plural thing after the stuff it is made of, turned round to before its verb, is no verb.
-        {{"Along the back wall stand four old leather chairs, each facing a mirror."}, {"chair"}},
+        // A plural thing after the stuff it is made of, turned round to before its verb or read as the noun a
+        // clause of the stuff opens with, is no verb.
+        {{"Along the back wall stand four old leather chairs, each facing a mirror.",
+          "The rusty iron bolts have worked loose."},
+         {"chair", "bolt"}},
         // "There is" and "there are" say the things after the verb, each of those "and" joins, the phrase
         // ending at a preposition the lexicon knows as a noun too ("in").
         {{"There is a kiln in the yard.", "There are mugs and plates on the dresser."},
          {"kiln", "mug+plate"}},
+        // A time said first before its own comma is put in keeps the clause after it ("so that" after the
+        // verb's); a name given to what the pronoun opening the sentence means, by another clause's doer, is
+        // that thing.
+        {{"Every few weeks the sheep must be moved, so that the grass can grow.",
+          "A grey goose waddles across the yard.",
+          "It has slept in the barn all winter, and Ruth calls it the Major.",
+          "The Major hisses at the dog."},
+         {"sheep", "goose", "goose+woman", "goose"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
