@@ -18,6 +18,7 @@
 #include "common/fs.h"
 #include "common/hash.h"
 #include "common/re.h"
+#include "common/text.h"
 #include "kvbase/english_internal.h"
 #include "kvbase/searches/sentences.h"
 
@@ -798,8 +799,11 @@ std::string singular_by_rule(const std::string& w) {
 }
 bool letters(std::string_view w) {
     if (w.empty()) return false;
-    for (char c : w)
-        if (!std::isalpha(static_cast<unsigned char>(c)) && c != '-' && c != '\'') return false;
+    // (A letter with its mark is one: "café".)
+    for (char32_t c : kv::text::to_code_points(w))
+        if (c < 0x80 ? !std::isalpha(static_cast<unsigned char>(c)) && c != '-' && c != '\''
+                     : !kv::text::is_alpha_char(c))
+            return false;
     return true;
 }
 

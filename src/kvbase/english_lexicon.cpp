@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/text.h"
 #include "kvbase/english.h"
 #include "kvbase/english_internal.h"
 
@@ -704,6 +705,20 @@ const Entry& look_up(std::string_view noun) {
                 e.plural = plural;
             }
         }
+        // "Café", "cafés": a word written with its marks, which the lexicon has without them; it keeps them.
+        if (!e.known &&
+            std::any_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            if (const std::string plain = kv::text::strip_marks(key); plain != key)
+                if (Entry p = look_up_locked(plain); p.known) {
+                    // (The base form with the marks of the word as written: "châteaux", "château".)
+                    const std::u32string written = kv::text::to_code_points(key),
+                                         bare = kv::text::to_code_points(plain),
+                                         base = kv::text::to_code_points(p.base);
+                    if (written.size() == bare.size() && bare.starts_with(base))
+                        p.base =
+                            kv::text::from_code_points(std::u32string_view(written).substr(0, base.size()));
+                    e = std::move(p);
+                }
         // "Great-grandfather", "great-aunts": a generation further off of the kin the rest names.
         if (!e.known && key.starts_with("great-") && key.size() > 6) {
             Entry rest = look_up_locked(key.substr(6));

@@ -1270,6 +1270,9 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "It has slept in the barn all winter, and Ruth calls it the Major.",
           "The Major hisses at the dog."},
          {"sheep", "goose", "goose+woman", "goose"}},
+        // A word written with its marks is the lexicon's word without them, and keeps them.
+        {{"The little café by the harbour opens at eight.", "Two old châteaux stand on the hill."},
+         {"café", "château"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
