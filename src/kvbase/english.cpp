@@ -5608,6 +5608,43 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             }
         }
     }
+    // "A calendar hangs by the door", "beside the door hangs a painted sign": a word whose usual sense is no
+    // thing, said to hang, stand, sit, lie or lean, means its first sense that is a made thing.
+    {
+        static const std::set<std::string, std::less<>> rests{
+            "hangs", "hang", "hung", "stands", "stand", "sits", "sit", "lies", "lie", "leans", "lean"};
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (is_title(texts[i])) continue;
+            const std::vector<std::string>& ws = words[i];
+            for (std::size_t k = 0; k < ws.size(); ++k) {
+                const Entry& e = look_up(ws[k]);
+                // (Not one another sense makes a piece of land: "the yard lies white".)
+                if (!e.known || !e.abstract || e.creature || e.proper || senses[i].count(e.base) ||
+                    more_adjective_than_noun(ws[k]) ||
+                    std::any_of(e.other_kinds.begin(), e.other_kinds.end(), [](const std::string& x) {
+                        return x == "tract" || x == "geographical area";
+                    }))
+                    continue;
+                bool rests_there = k + 1 < ws.size() && rests.count(ws[k + 1]);
+                // (Or said after the verb, with its article and what sort: "hangs a painted sign".)
+                for (std::size_t j = k; !rests_there && j > 0 && j + 3 >= k; --j) {
+                    if (rests.count(ws[j - 1])) {
+                        rests_there = j < k;
+                        break;
+                    }
+                    if (opens_a_place(ws[j - 1]) || (!is_determiner(ws[j - 1]) && !adjective(ws[j - 1])))
+                        break;
+                }
+                if (!rests_there) continue;
+                for (const Told& t : senses_told(ws[k]))
+                    if (const Entry& one = look_up(t.key);
+                        one.known && one.filmable && !one.creature && !one.natural) {
+                        senses[i].emplace(e.base, t.key);
+                        break;
+                    }
+            }
+        }
+    }
     // One sense a script: a word whose other sense the script as a whole speaks of, by three words at least
     // that the lexicon tells it by and two more than any sense like the usual one ("the organ" among pipes,
     // bellows and air), means that sense wherever it is said.

@@ -1273,6 +1273,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // A word written with its marks is the lexicon's word without them, and keeps them.
         {{"The little café by the harbour opens at eight.", "Two old châteaux stand on the hill."},
          {"café", "château"}},
+        // A word whose usual sense is no thing, said to hang or lie, is the made thing another sense is, not
+        // one another sense makes land.
+        {{"Over the gate hangs a painted sign that says Eggs.", "The yard lies white under the snow."},
+         {"sign", "-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
