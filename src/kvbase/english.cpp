@@ -2634,13 +2634,15 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             return w;
         if (ni >= 0 && !leads && !head.creature)
             // "The last pen of ewes": a holder of creatures said for them.
-            // (Not what belongs to the ones said: "the sheds of the fishermen".)
+            // (Not what belongs to the ones said: "the sheds of the fishermen", "the workshop of a
+            // stonemason".)
             for (int of : links_of(p, w, "M", false))
                 if (p.words[static_cast<std::size_t>(of)].low == "of")
                     for (int j : links_of(p, of, "J", false)) {
                         const std::vector<int> ds = links_of(p, j, "D", true);
                         const bool owners = std::any_of(ds.begin(), ds.end(), [&](int d) {
-                            return is_definite(p.words[static_cast<std::size_t>(d)].low);
+                            const std::string& det = p.words[static_cast<std::size_t>(d)].low;
+                            return is_definite(det) || det == "a" || det == "an";
                         });
                         if (int gi = f.noun_at[static_cast<std::size_t>(j)];
                             gi >= 0 && !owners && look_up(p.words[static_cast<std::size_t>(j)].low).creature)

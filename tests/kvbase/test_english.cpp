@@ -1277,6 +1277,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // one another sense makes land.
         {{"Over the gate hangs a painted sign that says Eggs.", "The yard lies white under the snow."},
          {"sign", "-"}},
+        // A building of one person said with an article is the building; a holder of creatures is the
+        // creatures.
+        {{"The forge of a blacksmith stands at the crossroads.", "A crate of hens waits on the cart."},
+         {"forge", "hen"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
