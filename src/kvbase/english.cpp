@@ -1103,8 +1103,9 @@ Parse with_stand_ins(const std::string& text, Parse p) {
             if (!clause_of_stuff && ws[i - 2].low != "of" &&
                 !(i + 2 < ws.size() && verb_tag(ws[i + 1]) && !s_form(ws[i + 1].low)))
                 return false;
+            // (Read so right after it, the noun before is what sort, whatever it is: "the hinge pins have".)
             const Entry& stuff = look_up(ws[i - 1].low);
-            return stuff.known && stuff.mass && !stuff.plural && !stuff.creature;
+            return stuff.known && (stuff.mass || clause_of_stuff) && !stuff.plural && !stuff.creature;
         };
         bool after_of = false;
         for (std::size_t i = 1; i + 1 < ws.size(); ++i) after_of = after_of || of_a_noun(i);

@@ -1254,10 +1254,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Isaac is nineteen and works at the mill."},
          {"cook", "cook", "grandson", "grandson"}},
         // A plural thing after the stuff it is made of, turned round to before its verb or read as the noun a
-        // clause of the stuff opens with, is no verb.
+        // clause of the stuff (or of any noun right before it) opens with, is no verb.
         {{"Along the back wall stand four old leather chairs, each facing a mirror.",
-          "The rusty iron bolts have worked loose."},
-         {"chair", "bolt"}},
+          "The rusty iron bolts have worked loose.", "The door hinges have rusted solid."},
+         {"chair", "bolt", "hinge"}},
         // "There is" and "there are" say the things after the verb, each of those "and" joins, the phrase
         // ending at a preposition the lexicon knows as a noun too ("in").
         {{"There is a kiln in the yard.", "There are mugs and plates on the dresser."},
