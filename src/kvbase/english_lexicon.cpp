@@ -462,20 +462,17 @@ Entry entry_of(IndexPtr idx, bool plural) {
     // The wholes each sense is a part of.
     bool first_sense = true;
     // (And whether every sense writes the word with a capital: "Daniel" is a name, though a sense is a
-    // judge.)
+    // judge. A proper name's sense always does.)
     e.capital_only = idx->off_cnt > 0;
     for (int i = 0; i < idx->off_cnt; ++i) {
+        const Chain c = chain_of(idx->offset[i]);
+        if (c.instance) continue;
+        std::vector<std::string> wholes;
         if (SynsetPtr ss = read_synset(NOUN, idx->offset[i], nullptr)) {
             for (int w = 0; w < ss->wcount; ++w)
                 if (ss->words[w] && lower_ascii(spaced(ss->words[w])) == e.base &&
                     !std::isupper(static_cast<unsigned char>(ss->words[w][0])))
                     e.capital_only = false;
-            free_synset(ss);
-        }
-        const Chain c = chain_of(idx->offset[i]);
-        if (c.instance) continue;
-        std::vector<std::string> wholes;
-        if (SynsetPtr ss = read_synset(NOUN, idx->offset[i], nullptr)) {
             for (int j = 0; j < ss->ptrcount; ++j)
                 if (ss->ptrtyp[j] == ISPARTPTR)
                     if (SynsetPtr whole = read_synset(NOUN, ss->ptroff[j], nullptr)) {
