@@ -3617,7 +3617,14 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             return std::string();
         };
         std::map<std::string, std::string> said_weakly;
-        const auto say = [&](const std::string& name, const std::string& surname, const std::string& w) {
+        const auto say = [&](const std::string& said_name, const std::string& said_surname,
+                             const std::string& w) {
+            // ("Meanwhile Biscuit is ...": a word of when before a name is no first name of it.)
+            const bool when_first =
+                !said_surname.empty() && !given_name(said_name) &&
+                (adverb(lower_ascii(said_name)) || is_a(lower_ascii(said_name), "time period"));
+            const std::string& name = when_first ? said_surname : said_name;
+            const std::string surname = when_first ? std::string() : said_surname;
             if (w.empty() || !(a_person_name(name) || (!surname.empty() && a_person_name(surname)))) return;
             auto& to = w.front() == '~' ? said_weakly : said_to_be;
             const std::string word = w.front() == '~' ? w.substr(1) : w;
@@ -3764,6 +3771,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 const auto says_plain = [&] {
                     for (const std::string& x : kv::re::findall("[a-z]+", m->group(3))) {
                         if (x == "who" || x == "that" || x == "and" || x == "but") break;
+                        // (Not a word said of what sort a thing is: "is stitching the white hem".)
+                        if (more_adjective_than_noun(x)) continue;
                         if (const Entry& e = look_up(x);
                             e.known && is_person_word(e.base) && plain_person(e.base)) {
                             plain_said = e.base;
@@ -5611,7 +5620,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             }
         }
     }
-    // "A calendar hangs by the door", "beside the door hangs a painted sign": a word whose usual sense is no
+    // "A sign hangs by the door", "beside the door hangs a painted sign": a word whose usual sense is no
     // thing, said to hang, stand, sit, lie or lean, means its first sense that is a made thing.
     {
         static const std::set<std::string, std::less<>> rests{

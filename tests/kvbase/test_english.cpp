@@ -1281,6 +1281,12 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // creatures.
         {{"The forge of a blacksmith stands at the crossroads.", "A crate of hens waits on the cart."},
          {"forge", "hen"}},
+        // A word of when before a name is no first name of it, and a word of what sort after "is" says no
+        // plain man or woman.
+        {{"Pip, the terrier, naps.",
+          "Meanwhile Pip has jumped onto the bench and is sniffing at the white cloth.",
+          "Meanwhile Rosa is stitching the white hem.", "Rosa, the costume maker, smiles."},
+         {"terrier", "terrier", "maker", "maker"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
