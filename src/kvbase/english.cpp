@@ -799,12 +799,15 @@ std::string singular_by_rule(const std::string& w) {
 }
 bool letters(std::string_view w) {
     if (w.empty()) return false;
-    // (A letter with its mark is one: "café".)
-    for (char32_t c : kv::text::to_code_points(w))
-        if (c < 0x80 ? !std::isalpha(static_cast<unsigned char>(c)) && c != '-' && c != '\''
-                     : !kv::text::is_alpha_char(c))
-            return false;
-    return true;
+    // (A letter with its mark is one: "café"; the text is decoded only where it holds one.)
+    const auto letter = [](char32_t c) {
+        return c < 0x80 ? std::isalpha(static_cast<int>(c)) || c == '-' || c == '\''
+                        : kv::text::is_alpha_char(c);
+    };
+    if (std::all_of(w.begin(), w.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::all_of(w.begin(), w.end(), [&](char c) { return letter(static_cast<unsigned char>(c)); });
+    const std::u32string cps = kv::text::to_code_points(w);
+    return std::all_of(cps.begin(), cps.end(), letter);
 }
 
 // A noun of the sentence as the lexicon reads it.
@@ -3405,6 +3408,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                std::find(e.kinds.begin(), e.kinds.end(), "inhabitant") == e.kinds.end() &&
                is_person_word(e.base) && !plain_person(e.base) && !kin_tie(e.base);
     };
+    // A word of where or when that may come before a name and is no given name ("Today", "Here",
+    // "Meanwhile").
+    const auto when_before_a_name = [](const std::string& w) {
+        const std::string low = lower_ascii(w);
+        return !given_name(w) && (adverb(low) || is_a(low, "time period"));
+    };
     // A word that may be a person's name ("They are the same few families": no name).
     const auto a_person_name = [&](const std::string& w) {
         const std::string low = lower_ascii(w);
@@ -3620,9 +3629,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         const auto say = [&](const std::string& said_name, const std::string& said_surname,
                              const std::string& w) {
             // ("Meanwhile Biscuit is ...": a word of when before a name is no first name of it.)
-            const bool when_first =
-                !said_surname.empty() && !given_name(said_name) &&
-                (adverb(lower_ascii(said_name)) || is_a(lower_ascii(said_name), "time period"));
+            const bool when_first = !said_surname.empty() && when_before_a_name(said_name);
             const std::string& name = when_first ? said_surname : said_name;
             const std::string surname = when_first ? std::string() : said_surname;
             if (w.empty() || !(a_person_name(name) || (!surname.empty() && a_person_name(surname)))) return;
@@ -4234,8 +4241,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             std::string given = l->group(2), family = l->group(3);
             auto given_at = static_cast<std::size_t>(l->start(2)),
                  first_at = static_cast<std::size_t>(l->start(1));
-            if (const std::string first = lower_ascii(given);
-                !family.empty() && !given_name(given) && (adverb(first) || is_a(first, "time period"))) {
+            if (!family.empty() && when_before_a_name(given)) {
                 given = family.substr(1);
                 family.clear();
                 given_at = first_at = static_cast<std::size_t>(l->start(3)) + 1;
