@@ -157,6 +157,26 @@ bool gathers_creatures(const Entry& e) {
         if (k == "animal group" || k == "social group" || k == "biological group" || k == "people") return true;
     return false;
 }
+// A word said before a noun that makes it a made thing: a toy ("a toy rabbit") or a stuff things are made
+// of ("brass", "china", "wooden").
+bool said_as_made(std::string_view w) {
+    if (is_a(w, "toy")) return true;
+    const auto stuff = [](std::string_view x) {
+        const Entry& e = look_up(x);
+        if (!e.known || e.creature) return false;
+        const auto of_stuff = [](const std::vector<std::string>& ks) {
+            return std::any_of(ks.begin(), ks.end(), [](const std::string& k) {
+                return k == "material" || k == "alloy" || k == "metal" || k == "ceramic ware" ||
+                       k == "ceramic" || k == "fabric" || k == "building material";
+            });
+        };
+        return of_stuff(e.kinds) || (e.mass && of_stuff(e.other_kinds));
+    };
+    if (stuff(w)) return true;
+    // (Its adjective: "wooden", "woollen".)
+    return w.size() > 4 && w.ends_with("en") && stuff(w.substr(0, w.size() - 2));
+}
+
 // Some of the kinds is a group of animals ("animal group": a herd, a family of grouse).
 bool of_animal_groups(const std::vector<std::string>& kinds) {
     return std::any_of(kinds.begin(), kinds.end(), [](const std::string& k) {
@@ -343,6 +363,10 @@ Parse parse(const std::string& text) {
         for (const auto& m : group_verb.finditer(said)) {
             // (Not a word that opens a clause: "the lambs, who were kept".)
             if (is_subordinator(m.group(1)) || pronoun_number(m.group(1)) || is_determiner(m.group(1)))
+                continue;
+            // (Nor the last of things joined, which the verb is said of together: "a poker and a brush
+            // are".)
+            if (std::string_view(said).substr(0, static_cast<std::size_t>(m.start(0))).ends_with("and "))
                 continue;
             const Entry& e = look_up(m.group(1));
             if (!e.known || !e.group || e.plural || e.creature) continue;
@@ -1371,24 +1395,70 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out) {
     // said of the thing at the end may go with it, where the grammar reads it no other way.
     const std::size_t last = l.size() - 1;
     const bool beside_at_end = end < last && l[end] == ",";
-    const auto turned = [&](bool beside) {
+    // "On the table are a jug, a bowl and a cup": things listed to the end, each after a comma, the last
+    // after "and"; all of them are the subject.
+    bool listed = beside_at_end;
+    bool joined = false;
+    for (std::size_t i = end; listed && i < last; ++i) {
+        if (l[i] == "and") joined = true;
+        if (l[i] == ",") listed = thing_opens(i + 1, true) || (l[i + 1] == "and" && thing_opens(i + 2, true));
+    }
+    listed = listed && joined;
+    // Not one thing said again ("stands the oldest glasshouse, a tall frame of wood and glass") or its kinds
+    // ("live his birds, a peregrine, two hawks and a merlin"): a list's "and" is between its things, not in
+    // a phrase of what one is made of or has, and no thing after the first is a sort of the first.
+    if (listed) {
+        std::vector<std::string> heads;
+        std::size_t from = verb + 1;
+        bool in_phrase = false;
+        for (std::size_t i = verb + 1; i <= last && listed; ++i) {
+            const bool ends = i == last || l[i] == "," || l[i] == "and";
+            if (l[i] == "and" && in_phrase) listed = false;
+            if (!ends && !in_phrase && led_by(l[i]) && i > from) {
+                heads.push_back(l[i - 1]);
+                in_phrase = true;
+            }
+            if (!ends) continue;
+            if (!in_phrase && i > from) heads.push_back(l[i - 1]);
+            from = i + 1;
+            in_phrase = false;
+        }
+        for (std::size_t h = 1; h < heads.size() && listed; ++h)
+            if (is_a(heads[h], heads.front())) listed = false;
+    }
+    // (Said after the list, the verb is said of all of them: "sits a jug, a bowl and a cup".)
+    std::string verb_said_of_many = t[verb];
+    if (listed) {
+        const std::string& v = l[verb];
+        static const std::map<std::string, std::string, std::less<>> irregular{
+            {"is", "are"}, {"was", "were"}, {"has", "have"}, {"does", "do"}};
+        if (const auto it = irregular.find(v); it != irregular.end()) {
+            verb_said_of_many = it->second;
+        } else if (s_form(v)) {
+            std::string base = v.substr(0, v.size() - 1);
+            if (v.ends_with("ies"))
+                base = v.substr(0, v.size() - 3) + "y";
+            else if (!verb_word(base) && v.ends_with("es"))
+                base = v.substr(0, v.size() - 2);
+            if (verb_word(base)) verb_said_of_many = base;
+        }
+    }
+    enum class Turn { alone, beside, listed };
+    const auto turned = [&](Turn how) {
         std::string again;
         auto add = [&](std::size_t a, std::size_t b, bool low_first) {
             for (std::size_t i = a; i < b; ++i)
                 again += (again.empty() ? "" : " ") + (low_first && i == a ? l[i] : t[i]);
         };
-        add(verb + 1, end, false);
-        if (beside) {
-            add(end, last, false);
-            again += " ,";
-        }
-        add(verb, verb + 1, false);
+        add(verb + 1, how == Turn::alone ? end : last, false);
+        if (how == Turn::beside) again += " ,";
+        again += " " + (how == Turn::listed ? verb_said_of_many : t[verb]);
         add(0, verb - (l[verb - 1] == "," ? 1 : 0), true);
-        add(beside ? last : end, t.size(), false);
+        add(how == Turn::alone ? end : last, t.size(), false);
         return std::make_pair(parse(again), again);
     };
     // The thing after the verb is now the subject, and the reading no worse.
-    const std::size_t thing_words = end - verb - 1;
+    std::size_t thing_words = end - verb - 1;
     const auto subject_is_thing = [&](const Parse& x) {
         bool thing = false;
         for (const Link& k : x.links) {
@@ -1397,7 +1467,9 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out) {
             if (at >= 1 && at <= thing_words) {
                 // (Of the verb itself: "a white weatherboarded mill stands" is not the white
                 // weatherboarding.)
-                if (x.words[static_cast<std::size_t>(k.r)].low == l[verb]) thing = true;
+                if (const std::string& v = x.words[static_cast<std::size_t>(k.r)].low;
+                    v == l[verb] || v == verb_said_of_many)
+                    thing = true;
                 continue;
             }
             // No other subject, but in a clause of its own ("where the river meets the sea"): the place's
@@ -1409,9 +1481,41 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out) {
         }
         return thing;
     };
-    auto [p2, said] = turned(false);
+    if (listed) {
+        const std::size_t alone_words = thing_words;
+        thing_words = last - verb - 1;
+        // (The list itself the subject, from its first thing: not its last thing, nor things joined inside
+        // it.)
+        const auto list_is_subject = [&](const Parse& x) {
+            return std::any_of(x.links.begin(), x.links.end(), [&](const Link& k) {
+                const auto at = static_cast<std::size_t>(k.l);
+                if (!subject_label(k.label) || inverted_label(k.label) || at < 1 || at > thing_words ||
+                    (x.words[at].low != "and" && x.words[at].low != "or") ||
+                    !x.words[at].tag.starts_with("j-n"))
+                    return false;
+                std::size_t first = at;
+                for (bool left = true; left;) {
+                    left = false;
+                    for (const Link& j : x.links)
+                        if (j.r == static_cast<int>(first) && j.l > 0 && j.label.rfind("SJl", 0) == 0) {
+                            first = static_cast<std::size_t>(j.l);
+                            left = true;
+                        }
+                }
+                return first <= alone_words;
+            });
+        };
+        if (auto [p3, said3] = turned(Turn::listed);
+            subject_is_thing(p3) && list_is_subject(p3) && nulls(p3) <= nulls(p)) {
+            if (Parse again = with_stand_ins(said3, p3); subject_is_thing(again)) p3 = std::move(again);
+            out = std::move(p3);
+            return true;
+        }
+        thing_words = alone_words;
+    }
+    auto [p2, said] = turned(Turn::alone);
     if (beside_at_end && (nulls(p2) > 0 || !subject_is_thing(p2)))
-        if (auto [p3, said3] = turned(true); subject_is_thing(p3) && nulls(p3) <= nulls(p2)) {
+        if (auto [p3, said3] = turned(Turn::beside); subject_is_thing(p3) && nulls(p3) <= nulls(p2)) {
             p2 = std::move(p3);
             said = std::move(said3);
         }
@@ -2421,6 +2525,17 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             if (const Entry& of = look_up(p.words[i + 2].low);
                 of.known && of.mass && !of.creature && !of.filmable)
                 n.film = n.creature = false;
+        // "A toy dinosaur", "the stone lions", "a wooden horse": a creature said as made, as a toy or of a
+        // stuff, is a thing one holds, which "it" stands for. (Not a creature the lexicon names whole with
+        // such a word, "a sand eel"; nor people, "the salt workers".)
+        if (n.creature && n.first == n.head && !kinds_of_a_person(n.kinds))
+            for (const Link& k : p.links)
+                if (k.r == static_cast<int>(i) && k.l > 0 &&
+                    (k.label.rfind("AN", 0) == 0 || k.label.rfind("A", 0) == 0) &&
+                    said_as_made(p.words[static_cast<std::size_t>(k.l)].low)) {
+                    n.creature = false;
+                    n.film = true;
+                }
         n.number = best->plural || head.plural || w.tag == "p" ? 2 : 1;
         // A word the lexicon lacks, said as many, is named by its singular as a known word is ("the
         // pluckers"). (The grammar guesses its number from its links: "the pluckers come".) (Not a name the
@@ -2616,6 +2731,15 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 start = std::min(start, phrase_start(k.l));
         return start;
     };
+    // What a noun's phrase goes on with; "of" said after the last of things listed may be the list's to the
+    // grammar ("a torch and a bag of wedges").
+    const auto said_after = [&](int w) {
+        std::vector<int> out = links_of(p, w, "M", false);
+        for (int c : links_of(p, w, "SJr", true))
+            for (int m : links_of(p, c, "M", false))
+                if (m > w) out.push_back(m);
+        return out;
+    };
     // Follows "a pair of", "a line of", "each kind of" to the thing, when the word itself is none.
     std::function<int(int, int)> through_of = [&](int w, int depth) {
         int ni = f.noun_at[static_cast<std::size_t>(w)];
@@ -2640,7 +2764,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             // "The last pen of ewes": a holder of creatures said for them.
             // (Not what belongs to the ones said: "the sheds of the fishermen", "the workshop of a
             // stonemason".)
-            for (int of : links_of(p, w, "M", false))
+            for (int of : said_after(w))
                 if (p.words[static_cast<std::size_t>(of)].low == "of")
                     for (int j : links_of(p, of, "J", false)) {
                         const std::vector<int> ds = links_of(p, j, "D", true);
@@ -2654,7 +2778,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     }
         if (!leads) return w;
         if (depth > 3) return w;
-        for (int of : links_of(p, w, "M", false))
+        for (int of : said_after(w))
             if (p.words[static_cast<std::size_t>(of)].low == "of")
                 for (int j : links_of(p, of, "J", false)) {
                     int got = through_of(j, depth + 1);
@@ -2788,6 +2912,24 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         }
         // "There are jugs and bowls": each of the things "and" joins after the verb.
         int joined_at = sw;
+        // "Inside are a hammer, a fork and a torch": a subject after its verb, linked to the first of the
+        // things listed, not to the list.
+        if (parts.size() == 1 && sw > verb) {
+            int list = sw;
+            for (bool up = true; up;) {
+                up = false;
+                for (int c : links_of(p, list, "SJl", false))
+                    if (p.words[static_cast<std::size_t>(c)].tag.rfind("j", 0) == 0) {
+                        list = c;
+                        up = true;
+                        break;
+                    }
+            }
+            if (list != sw) {
+                parts = conjuncts(list);
+                joined_at = list;
+            }
+        }
         if (parts.size() == 1 && p.words[static_cast<std::size_t>(parts.front())].low == "there")
             for (int o : links_of(p, verb, "O", false)) {
                 if (p.words[static_cast<std::size_t>(o)].tag.rfind("j", 0) == 0) {

@@ -240,6 +240,13 @@ Chain chain_walk(unsigned long offset) {
     // eggs lie in wire trays").
     if (!c.filmable && std::find(c.kinds.begin(), c.kinds.end(), "gamete") != c.kinds.end())
         c.filmable = true;
+    // Money one holds, which the lexicon files as a measure of worth ("a handful of coins", "the notes");
+    // not money said as a whole ("specie", "cash").
+    if (!c.filmable && !c.kinds.empty() && c.kinds.front() != "currency" &&
+        std::find(c.kinds.begin(), c.kinds.end(), "currency") != c.kinds.end()) {
+        c.filmable = true;
+        c.abstract = false;
+    }
     if (farm || (!c.own.empty() && c.own.front() == "farm"))
         c.filmable = c.filmable && std::find(c.kinds.begin(), c.kinds.end(), "workplace") == c.kinds.end();
     // A substance is matter as well as a "part" of something, which the lexicon files under abstraction: a

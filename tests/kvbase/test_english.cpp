@@ -1287,6 +1287,18 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Meanwhile Pip has jumped onto the bench and is sniffing at the white cloth.",
           "Meanwhile Rosa is stitching the white hem.", "Rosa, the costume maker, smiles."},
          {"terrier", "terrier", "maker", "maker"}},
+        // Things listed after the verb are all its subject, whatever number the verb says, and coins are
+        // things; not the kinds of the first thing, said after it.
+        {{"Along the wall hang a saw, two chisels and a mallet.",
+          "On the sill sits a jug, a bowl and a vase.",
+          "Inside the loft live his pigeons, a tumbler, two homers and a fantail.",
+          "Out of the drawer come a ruler, a pencil and a handful of coins.",
+          "Beside the hearth are a poker and a brush."},
+         {"saw+chisel+mallet", "jug+bowl+vase", "pigeon", "ruler+pencil+coin", "poker+brush"}},
+        // A creature said as a toy or of a stuff is a made thing, which "she" does not stand for.
+        {{"Nell, the nanny, opens the box.", "Inside it lies a toy rabbit.", "She sets it on the bed.",
+          "On the shelf sit two china cats."},
+         {"nanny", "rabbit", "nanny", "cat"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
