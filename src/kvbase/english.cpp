@@ -1594,8 +1594,10 @@ Parse read_parse(const std::string& text) {
         while (to + 1 < p.words.size() && p.words[to].low != ",") ++to;
         return joint_comma == 0 || std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
                    const int at = inverted_label(k.label) ? k.r : k.l;
+                   // (Not a word of place the grammar read as a noun: ", and in trot the ponies".)
                    return subject_label(k.label) && at > static_cast<int>(joint_comma) &&
-                          at < static_cast<int>(to);
+                          at < static_cast<int>(to) &&
+                          !opens_a_place(p.words[static_cast<std::size_t>(at)].low);
                });
     };
     static const kv::re::Pattern any_joint(R"(, (?:and|but) ([a-z]+))");
@@ -1635,11 +1637,13 @@ Parse read_parse(const std::string& text) {
                 for (const Word& w : x.words)
                     if (noun_tag(w) && is_determiner(w.low)) return false;
                 return std::any_of(x.links.begin(), x.links.end(), [&](const Link& k) {
+                    // (Its subject may follow the verb: "out steps a tall man".)
+                    const bool after = inverted_label(k.label);
+                    const auto& subject = x.words[static_cast<std::size_t>(after ? k.r : k.l)];
                     return subject_label(k.label) && k.l > 0 &&
-                           verb_tag(x.words[static_cast<std::size_t>(k.r)]) &&
-                           (noun_tag(x.words[static_cast<std::size_t>(k.l)]) ||
-                            pronoun_number(x.words[static_cast<std::size_t>(k.l)].low) ||
-                            x.words[static_cast<std::size_t>(k.l)].low == "there");
+                           verb_tag(x.words[static_cast<std::size_t>(after ? k.l : k.r)]) &&
+                           !opens_a_place(subject.low) &&
+                           (noun_tag(subject) || pronoun_number(subject.low) || subject.low == "there");
                 });
             };
             if (!clause(left) && no_subject_before)
@@ -1648,16 +1652,26 @@ Parse read_parse(const std::string& text) {
             // (So with the second, where the grammar joined nouns across the joint.)
             if (!clause(right) && nouns_joined)
                 if (Parse again = read_parse(text.substr(at + 2)); clause(again)) right = std::move(again);
-            // (And a place said first after it as a sentence's own: ", and on the ropes grow the mussels".)
-            if (place_unlinked)
-                if (const std::size_t space = text.find(' ', at + 2); space != std::string::npos)
-                    if (Parse again = read_parse(text.substr(space + 1)); clause(again)) {
+            // (And a place said first after it as a sentence's own: ", and on the ropes grow the mussels",
+            // ", and out steps a man", where the grammar left the place unlinked or the clause no subject.)
+            const bool place_after =
+                place_unlinked || (no_subject_after && joint_comma + 2 < p.words.size() &&
+                                   opens_a_place(p.words[joint_comma + 2].low));
+            if (place_after)
+                if (const std::size_t space = text.find(' ', at + 2); space != std::string::npos) {
+                    // (Written as a sentence opens.)
+                    std::string own = text.substr(space + 1);
+                    own[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(own[0])));
+                    Parse again = read_parse(own);
+                    subject_after_adverb(again);
+                    if (clause(again)) {
                         Word joiner;
                         joiner.low = text.substr(at + 2, space - at - 2);
                         right = Parse{};
                         right.words = {again.words.front(), joiner};
                         put_after_comma(right, again);
                     }
+                }
             const int apart = nulls(left) + left.odd + nulls(right) + right.odd;
             if (clause(left) && clause(right) && (apart == 0 || apart < nulls(p) + p.odd)) {
                 Parse whole;

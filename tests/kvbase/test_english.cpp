@@ -1299,6 +1299,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Nell, the nanny, opens the box.", "Inside it lies a toy rabbit.", "She sets it on the bed.",
           "On the shelf sit two china cats."},
          {"nanny", "rabbit", "nanny", "cat"}},
+        // A clause after ", and" that opens with a word of place has its subject after the verb.
+        {{"A van stops, and out jumps a boy with a rucksack.",
+          "The door swings open, and in march the soldiers."},
+         {"van+boy", "door+soldier"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
