@@ -1658,7 +1658,8 @@ Parse read_parse(const std::string& text) {
                 place_unlinked || (no_subject_after && joint_comma + 2 < p.words.size() &&
                                    opens_a_place(p.words[joint_comma + 2].low));
             if (place_after)
-                if (const std::size_t space = text.find(' ', at + 2); space != std::string::npos) {
+                if (const std::size_t space = text.find(' ', at + 2);
+                    space != std::string::npos && space + 1 < text.size()) {
                     // (Written as a sentence opens.)
                     std::string own = text.substr(space + 1);
                     own[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(own[0])));

@@ -168,6 +168,7 @@ Chain chain_walk(unsigned long offset) {
     bool first = true;
     bool physical = false;
     bool artifact = false;  // a made thing of some sort
+    bool has_sorts = false;  // the lexicon names sorts of it
     bool farm = false;
     while (!frontier.empty()) {
         std::vector<long> next;
@@ -203,11 +204,13 @@ Chain chain_walk(unsigned long offset) {
                 if (!c.own.empty() && itself.count(c.own.front())) c.filmable = true;
             }
             bool has_hyper = false;
-            for (int i = 0; i < ss->ptrcount; ++i)
+            for (int i = 0; i < ss->ptrcount; ++i) {
+                if (first && ss->ptrtyp[i] == HYPOPTR) has_sorts = true;
                 if (ss->ptrtyp[i] == HYPERPTR || ss->ptrtyp[i] == INSTANCE) {
                     if (ss->ptrtyp[i] == HYPERPTR) has_hyper = true;
                     next.push_back(ss->ptroff[i]);
                 }
+            }
             if (first && !has_hyper) c.instance = true;
             free_synset(ss);
         }
@@ -276,6 +279,9 @@ Chain chain_walk(unsigned long offset) {
                    k == "animal material";
         }))
         c.made = true;
+    // (So is a solid the lexicon files as one of its own with sorts of it, "the glass", "plastic"; not one of
+    // the crystals, "the ice", nor a solid's form, "a cloud of powder".)
+    if (!c.filmable && has_sorts && !c.kinds.empty() && c.kinds.front() == "solid") c.made = true;
     // (A tube is a way only to the lexicon: "the pipes", "a barrel".)
     if (artifact && !c.filmable && std::find(c.kinds.begin(), c.kinds.end(), "tube") != c.kinds.end())
         c.made = true;

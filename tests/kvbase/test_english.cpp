@@ -1303,6 +1303,9 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"A van stops, and out jumps a boy with a rucksack.",
           "The door swings open, and in march the soldiers."},
          {"van+boy", "door+soldier"}},
+        // A solid with sorts of its own is a stuff one works, as glass is; ice is the place.
+        {{"A blob of glass sags from the rod.", "The glass glows orange.", "The ice on the pond is thick."},
+         {"glass", "glass", "-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
