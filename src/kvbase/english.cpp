@@ -3110,8 +3110,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                         for (int a : how_links) {
                             for (int l : links_of(p, a, "VJl", true)) a = l;
                             for (int l : links_of(p, a, "AJla", true)) a = l;
+                            // (An adverb too right after the copula: "it is early on a grey morning".)
                             if (adjective(p.words[static_cast<std::size_t>(a)].low) &&
-                                !adverb(p.words[static_cast<std::size_t>(a)].low))
+                                (!adverb(p.words[static_cast<std::size_t>(a)].low) ||
+                                 a == static_cast<int>(c) + 1))
                                 how.push_back(a);
                         }
                         for (int a : how)
@@ -3554,6 +3556,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     }
     const auto a_name = [&](const std::string& w) {
         const std::string low = lower_ascii(w);
+        // (A day or a month, which the lexicon writes with a capital, is no one: "a grey Tuesday"; unless it
+        // is a given name too, "April".)
+        if (known_noun(low) && look_up(low).capital_only && is_a(low, "time period") && !given_name(w))
+            return false;
         if (!known_noun(low) || look_up(low).proper) return true;
         return capitalised.count(w) > 0 && !is_a(low, "time period") && !is_a(low, "location");
     };
@@ -4480,7 +4486,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // ("Paolo's son Matteo": whoever's it is.)
         while (auto d =
                    kv::re::search("(?:" + BEFORE + "|\\b[A-Z][a-z]+'s )([a-z]+) " + NAME + "\\b", said)) {
-            if (!nameable(d->group(1))) break;
+            // (Nor a day or a month said after what sort it is: "a grey Tuesday".)
+            if (!nameable(d->group(1)) || !a_name(d->group(2))) break;
             // (Not a place or a time whose rarer sense is someone: "In the end Arthur makes a saddle".)
             if (const Entry& e = look_up(d->group(1));
                 e.known && !e.filmable && !e.creature &&

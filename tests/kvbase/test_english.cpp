@@ -1306,6 +1306,12 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // A solid with sorts of its own is a stuff one works, as glass is; ice is the place.
         {{"A blob of glass sags from the rod.", "The glass glows orange.", "The ice on the pond is thick."},
          {"glass", "glass", "-"}},
+        // "It is" a day said after what sort it is, or early, says the hour, not the thing before; a day is
+        // no one's name.
+        {{"The old bakery stands on the corner.",
+          "It is a grey Friday in January, and rain drums on the roof.", "The old mill stands by the weir.",
+          "It is early on a grey morning in October, and a thin mist lies over the pond."},
+         {"bakery", "-", "mill", "-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
