@@ -3006,6 +3006,16 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 // ("Most of them are collies": the grammar's subject is "them".)
                 s.pronoun = pn;
                 s.pron = w.low;
+                // "Is it not strange that ...", "it is a wonder that ...": the "it" the grammar reads as
+                // holding the place of a clause after.
+                // (With that clause: "it seems to like the sun" is said of a thing.)
+                const auto linked = [&](const char* label, bool on_it) {
+                    return std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                        return k.label.rfind(label, 0) == 0 &&
+                               (on_it ? k.l == part || k.r == part : k.l > part);
+                    });
+                };
+                if (w.low == "it" && linked("SF", true) && linked("TH", false)) s.expletive = true;
                 // "It is raining", "it has been snowing since noon": the weather's own verb.
                 for (std::size_t c = static_cast<std::size_t>(part) + 1;
                      w.low == "it" && c < nw && c <= static_cast<std::size_t>(part) + 4; ++c) {
@@ -4791,7 +4801,8 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     "with", "without", "after",  "before",  "for",     "in",     "on",
                     "at",   "by",      "from",   "under",   "over",    "beside", "behind",
                     "near", "among",   "across", "through", "despite", "during"};
-                if (opening.count(f.p.words[1].low))
+                // (Or a participle's phrase: "Laid out across the table, it is as wide as a bed".)
+                if (opening.count(f.p.words[1].low) || verb_tag(f.p.words[1]))
                     for (std::size_t c = 2; c < f.p.words.size() && c < static_cast<std::size_t>(pos); ++c)
                         if (f.p.words[c].low == ",") {
                             opener_ends = static_cast<int>(c);

@@ -1312,6 +1312,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "It is a grey Friday in January, and rain drums on the roof.", "The old mill stands by the weir.",
           "It is early on a grey morning in October, and a thin mist lies over the pond."},
          {"bakery", "-", "mill", "-"}},
+        // What a participle's phrase opening the sentence names is not the "it" after its comma; an "it"
+        // holding the place of a clause after is no thing.
+        {{"The weaver lifts the rug.", "Laid out across the table, it is as wide as a bed.",
+          "The kiln cools slowly.", "Is it not odd that mud can become a cup?"},
+         {"weaver", "rug", "kiln", "-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
