@@ -1127,7 +1127,9 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                            k.r == static_cast<int>(i);
                 });
             if (!verb_tag(ws[i]) && !clause_of_stuff) return false;
-            if (!clause_of_stuff && ws[i - 2].low != "of" &&
+            // (Or after a number of them: "six straw targets".)
+            const bool counted = number_word(ws[i - 2].low) && ws[i - 2].low != "one";
+            if (!clause_of_stuff && ws[i - 2].low != "of" && !counted &&
                 !(i + 2 < ws.size() && verb_tag(ws[i + 1]) && !s_form(ws[i + 1].low)))
                 return false;
             // (Read so right after it, the noun before is what sort, whatever it is: "the hinge pins have".)

@@ -1317,6 +1317,8 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The weaver lifts the rug.", "Laid out across the table, it is as wide as a bed.",
           "The kiln cools slowly.", "Is it not odd that mud can become a cup?"},
          {"weaver", "rug", "kiln", "-"}},
+        // A plural after a number and the stuff it is made of is no verb.
+        {{"Along the wall stand three oak barrels in a line."}, {"barrel"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
