@@ -4384,7 +4384,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // brother,", "Irene, its driver,".)
         static const kv::re::Pattern name_set_beside(
             "(?:^|(?<=[a-z,;] ))((?:[Oo]ld |[Yy]oung |[Ll]ittle )?)" + NAME + "((?: " + SURNAME +
-            ")?), (?:the|an?|his|her|its|their|our|[A-Z][a-z]+'s) (?:[a-z]+'s )?(?:[A-Za-z-]+ ){0,3}?([a-z]+)"
+            ")?), (?:the|an?|his|her|its|their|our|[A-Z][a-z]+'s) (?:\\p{Ll}+'s )?(?:[A-Za-z-]+ "
+            "){0,3}?([a-z]+)"
             "(?: of (?:the|his|her|their) (?:[a-z]+ )??([a-z]+))?(?: who\\b| that\\b|,| "
             "(?:from|of|with|in|at|on)\\b|[.!?]$)");
         // ("Nell, a broad, sunburnt clam digger who": words of what sort, one after another, before the
@@ -4471,9 +4472,17 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     const bool pair =
                         said[end - 1] == ',' && (said.compare(end, 5, " and ") == 0 ||
                                                  (at_name >= 4 && said.compare(at_name - 4, 4, "and ") == 0));
+                    // ("Sam, the café's cook, fires up the urn": said again after the thing, a thing's own
+                    // is read as a verb, "the cook, the café's cook, fires"; the thing alone says it.)
+                    const bool of_a_thing =
+                        !pair && said[end - 1] == ',' &&
+                        kv::re::search(R"(^, (?:the|an?) \p{Ll}+'s )",
+                                       said.substr(static_cast<std::size_t>(l->end(3)),
+                                                   end - static_cast<std::size_t>(l->end(3))))
+                            .has_value();
                     said = said.substr(0, at_name) + as +
-                           said.substr(pair ? end - 1 : static_cast<std::size_t>(l->end(3)));
-                    if (pair) said.erase(at_name + as.size(), 1);
+                           said.substr(pair || of_a_thing ? end - 1 : static_cast<std::size_t>(l->end(3)));
+                    if (pair || of_a_thing) said.erase(at_name + as.size(), 1);
                     look_from = at_name + as.size();
                 }
             }

@@ -1319,6 +1319,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"weaver", "rug", "kiln", "-"}},
         // A plural after a number and the stuff it is made of is no verb.
         {{"Along the wall stand three oak barrels in a line."}, {"barrel"}},
+        // A name set beside what it is as a place's ("the inn's cook"), that place's word written with its
+        // marks or not, is that thing.
+        {{"Meanwhile Ned, the inn's cook, fires up the stove.", "Later Ned wipes the tables.",
+          "Then Flo, the café's owner, unlocks the door."},
+         {"cook", "cook", "owner"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
