@@ -2793,6 +2793,17 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                             gi >= 0 && !owners && look_up(p.words[static_cast<std::size_t>(j)].low).creature)
                             leads = true;
                     }
+        // ("A stack of hatboxes waits": a word whose usual sense here is a made thing, said as a heap of
+        // many things said bare.)
+        if (!leads && head.measure &&
+            std::find(head.other_kinds.begin(), head.other_kinds.end(), "collection") !=
+                head.other_kinds.end())
+            for (int of : said_after(w))
+                if (p.words[static_cast<std::size_t>(of)].low == "of")
+                    for (int j : links_of(p, of, "J", false))
+                        if (look_up(p.words[static_cast<std::size_t>(j)].low).plural &&
+                            links_of(p, j, "D", true).empty())
+                            leads = true;
         if (!leads) return w;
         if (depth > 3) return w;
         for (int of : said_after(w))

@@ -376,6 +376,17 @@ Entry entry_of(IndexPtr idx, bool plural) {
             usual = true;
             // (Senses that are proper names said first do not count: "miller", after the bandleader.)
             worker_first = std::find(c.kinds.begin(), c.kinds.end(), "worker") != c.kinds.end();
+        } else if (!e.filmable && !made_usual && !e.synonyms.empty() && e.synonyms.front() != e.base &&
+                   std::find(e.kinds.begin(), e.kinds.end(), "body part") != e.kinds.end() &&
+                   !c.own.empty() && c.own.front() == e.base && (c.filmable || c.made) && !c.living &&
+                   !c.instance) {
+            // A part of a body the word names only for short, where the word is the lexicon's own name of a
+            // made thing ("the lid": an eyelid to the lexicon first, the lid of a box by its own name).
+            e.filmable = c.filmable;
+            e.abstract = false;
+            made_usual = c.made;
+            e.synonyms = c.own;
+            e.kinds = c.kinds;
         } else {
             // A person's sense of such a word is mostly a figure of speech ("a flake"), so only creatures
             // win; not over a colour or another quality, which is said in the singular ("the blue": the

@@ -1324,6 +1324,15 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Meanwhile Ned, the inn's cook, fires up the stove.", "Later Ned wipes the tables.",
           "Then Flo, the café's owner, unlocks the door."},
          {"cook", "cook", "owner"}},
+        // A word the lexicon has first as a part of the body under another name, and by its own name as a
+        // made thing, is the made thing ("the lid").
+        {{"The lid rattles, and the kettle boils.",
+          "The lid of the box is propped open, and the boy leans in."},
+         {"lid+kettle", "lid+boy"}},
+        // A heap's word whose usual sense is a made thing, said of many things said bare, is those things; of
+        // one thing with its article it is the made thing.
+        {{"A stack of crates waits by the gate.", "The stack of the old brickworks smokes."},
+         {"crate", "stack"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
