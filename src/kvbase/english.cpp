@@ -1495,16 +1495,11 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out) {
                     (x.words[at].low != "and" && x.words[at].low != "or") ||
                     !x.words[at].tag.starts_with("j-n"))
                     return false;
-                std::size_t first = at;
-                for (bool left = true; left;) {
-                    left = false;
-                    for (const Link& j : x.links)
-                        if (j.r == static_cast<int>(first) && j.l > 0 && j.label.rfind("SJl", 0) == 0) {
-                            first = static_cast<std::size_t>(j.l);
-                            left = true;
-                        }
-                }
-                return first <= alone_words;
+                int first = static_cast<int>(at);
+                for (auto left = links_of(x, first, "SJl", true); !left.empty();
+                     left = links_of(x, first, "SJl", true))
+                    first = left.front();
+                return static_cast<std::size_t>(first) <= alone_words;
             });
         };
         if (auto [p3, said3] = turned(Turn::listed);
@@ -2748,13 +2743,17 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 start = std::min(start, phrase_start(k.l));
         return start;
     };
-    // What a noun's phrase goes on with; "of" said after the last of things listed may be the list's to the
-    // grammar ("a torch and a bag of wedges").
-    const auto said_after = [&](int w) {
-        std::vector<int> out = links_of(p, w, "M", false);
+    // What "of" after a noun says it is of ("a pair of boots": the boots); "of" said after the last of things
+    // listed may be the list's to the grammar ("a torch and a bag of wedges").
+    const auto of_what = [&](int w) {
+        std::vector<int> after = links_of(p, w, "M", false);
         for (int c : links_of(p, w, "SJr", true))
             for (int m : links_of(p, c, "M", false))
-                if (m > w) out.push_back(m);
+                if (m > w) after.push_back(m);
+        std::vector<int> out;
+        for (int m : after)
+            if (p.words[static_cast<std::size_t>(m)].low == "of")
+                for (int j : links_of(p, m, "J", false)) out.push_back(j);
         return out;
     };
     // Follows "a pair of", "a line of", "each kind of" to the thing, when the word itself is none.
@@ -2781,38 +2780,32 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             // "The last pen of ewes": a holder of creatures said for them.
             // (Not what belongs to the ones said: "the sheds of the fishermen", "the workshop of a
             // stonemason".)
-            for (int of : said_after(w))
-                if (p.words[static_cast<std::size_t>(of)].low == "of")
-                    for (int j : links_of(p, of, "J", false)) {
-                        const std::vector<int> ds = links_of(p, j, "D", true);
-                        const bool owners = std::any_of(ds.begin(), ds.end(), [&](int d) {
-                            const std::string& det = p.words[static_cast<std::size_t>(d)].low;
-                            return is_definite(det) || det == "a" || det == "an";
-                        });
-                        if (int gi = f.noun_at[static_cast<std::size_t>(j)];
-                            gi >= 0 && !owners && look_up(p.words[static_cast<std::size_t>(j)].low).creature)
-                            leads = true;
-                    }
+            for (int j : of_what(w)) {
+                const std::vector<int> ds = links_of(p, j, "D", true);
+                const bool owners = std::any_of(ds.begin(), ds.end(), [&](int d) {
+                    const std::string& det = p.words[static_cast<std::size_t>(d)].low;
+                    return is_definite(det) || det == "a" || det == "an";
+                });
+                if (int gi = f.noun_at[static_cast<std::size_t>(j)];
+                    gi >= 0 && !owners && look_up(p.words[static_cast<std::size_t>(j)].low).creature)
+                    leads = true;
+            }
         // ("A stack of hatboxes waits": a word whose usual sense here is a made thing, said as a heap of
         // many things said bare.)
         if (!leads && head.measure &&
             std::find(head.other_kinds.begin(), head.other_kinds.end(), "collection") !=
                 head.other_kinds.end())
-            for (int of : said_after(w))
-                if (p.words[static_cast<std::size_t>(of)].low == "of")
-                    for (int j : links_of(p, of, "J", false))
-                        if (look_up(p.words[static_cast<std::size_t>(j)].low).plural &&
-                            links_of(p, j, "D", true).empty())
-                            leads = true;
+            for (int j : of_what(w))
+                if (look_up(p.words[static_cast<std::size_t>(j)].low).plural &&
+                    links_of(p, j, "D", true).empty())
+                    leads = true;
         if (!leads) return w;
         if (depth > 3) return w;
-        for (int of : said_after(w))
-            if (p.words[static_cast<std::size_t>(of)].low == "of")
-                for (int j : links_of(p, of, "J", false)) {
-                    int got = through_of(j, depth + 1);
-                    int gi = f.noun_at[static_cast<std::size_t>(got)];
-                    if (gi >= 0 && f.nouns[static_cast<std::size_t>(gi)].film) return got;
-                }
+        for (int j : of_what(w)) {
+            int got = through_of(j, depth + 1);
+            int gi = f.noun_at[static_cast<std::size_t>(got)];
+            if (gi >= 0 && f.nouns[static_cast<std::size_t>(gi)].film) return got;
+        }
         return w;
     };
 
