@@ -1303,6 +1303,45 @@ bool list_goes_on(const Parse& rest) {
     return false;
 }
 
+// A noun the grammar's dictionary lacks ("snipe", "mudskippers") leaves words unlinked: read the sentence
+// again with a plain noun of its number in its place, and put the word back.
+Parse nouns_stood_in(const std::string& said, Parse p) {
+    std::string again = said;
+    std::vector<std::pair<std::string, std::string>> swapped;
+    for (std::size_t i = 1; i < p.words.size(); ++i) {
+        const Word& w = p.words[i];
+        if (w.tag != "null" || !letters(w.low)) continue;
+        // (Not an article or a possessive: the noun after it is the one the grammar lacks, "its shelves".)
+        if (personal_pronoun(w.low) || is_determiner(w.low)) continue;
+        const Entry& e = look_up(w.low);
+        const std::string& b = p.words[i - 1].low;
+        // (So does a word the lexicon has no noun for, left unlinked after an article or "of": "the
+        // moulders", spelt the British way, which the grammar knows only as a verb; and a noun that is a verb
+        // too after its article or a number of it, "its shelves", "a dozen gouges".)
+        const bool after_article = b == "the" || b == "a" || b == "an" || b == "of" || possessive_number(b);
+        const bool unknown_after_article = !e.known && w.low.size() > 3 && after_article;
+        const bool said_as_noun = e.known && e.plural && (number_word(b) || (after_article && b != "of"));
+        if (!unknown_after_article && !said_as_noun && (!e.known || verb_form(w.low))) continue;
+        std::string stand_in =
+            e.known ? (e.plural ? "things" : "thing") : (w.low.back() == 's' ? "things" : "thing");
+        if (auto m = kv::re::search("(?i)\\b" + kv::re::escape(w.low) + "\\b", again)) {
+            again = again.substr(0, static_cast<std::size_t>(m->start(0))) + stand_in +
+                    again.substr(static_cast<std::size_t>(m->end(0)));
+            swapped.push_back({stand_in, w.low});
+        }
+    }
+    if (!swapped.empty()) {
+        Parse p2 = parse(again);
+        if (nulls(p2) < nulls(p)) {
+            std::size_t next = 0;
+            for (Word& w : p2.words)
+                if (next < swapped.size() && w.low == swapped[next].first) w.low = swapped[next++].second;
+            p = std::move(p2);
+        }
+    }
+    return p;
+}
+
 // "In a fold of the hills, at the end of a lane, stand three barns", "Where the river meets the sea, in a
 // creek of reeds, stands a mill": phrases of the place said first, set off by commas or not, then a verb and
 // the thing it is said of. With no subject said before the verb, what follows it is the subject; read with
@@ -1369,7 +1408,17 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out) {
             !is_determiner(before) && !std::isupper(static_cast<unsigned char>(t[i - 1][0])))
             return false;
         const bool plural_verb = !s_form(w) && w != "is" && w != "was";
-        const bool a_verb = is_copula(w) || verb_form(w) || verb_word(w);
+        // (A word its determiner leads, or the determiner and a word of what sort, is a noun of the place:
+        // "At the far end stands a shed" is not the far end standing sheds.)
+        const bool after_determiner =
+            is_determiner(before) || (i >= 2 && adjective(before) && is_determiner(l[i - 2]));
+        // (Nor one a verb said of one follows, and then its thing: "behind the market square stands a
+        // theatre".)
+        const bool verb_next = i + 2 < l.size() && s_form(l[i + 1]) && verb_word(l[i + 1]) && !verb_form(w) &&
+                               !s_form(w) &&
+                               (l[i + 2] == "a" || l[i + 2] == "an" || l[i + 2] == "the" ||
+                                possessive_number(l[i + 2]) || number_word(l[i + 2]));
+        const bool a_verb = (is_copula(w) || verb_form(w) || verb_word(w)) && !after_determiner && !verb_next;
         // The place ends in a noun or a pronoun ("Below her"), or a comma sets it off.
         const bool place_ends = first_after_comma || is_object_pronoun(before) || before == "it" ||
                                 (look_up(before).known && !is_determiner(before) && !led_by(before));
@@ -1379,8 +1428,10 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out) {
         }
         // A phrase of the place leads each of its nouns: a determiner after a noun opens a subject ("In the
         // morning the baker stands", "At half past five the bookseller turns").
+        // (Not after a word of how many, "all the walls"; a noun that is an adjective too ends the place,
+        // "In the square the bell tower strikes".)
         if (is_determiner(w) && !led_by(before) && before != "," &&
-            (!adjective(before) || number_word(before)))
+            (!adjective(before) || !more_adjective_than_noun(before) || number_word(before)))
             return false;
     }
     if (verb == 0) return false;
@@ -1457,7 +1508,13 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out) {
         again += " " + (how == Turn::listed ? verb_said_of_many : t[verb]);
         add(0, verb - (l[verb - 1] == "," ? 1 : 0), true);
         add(how == Turn::alone ? end : last, t.size(), false);
-        return std::make_pair(parse(again), again);
+        // (A noun the grammar lacks, "shelves", may leave the words turned round unlinked: read with its
+        // stand-in.)
+        Parse x = parse(again);
+        if (nulls(x) > nulls(p)) x = nouns_stood_in(again, std::move(x));
+        if (nulls(x) > nulls(p))
+            if (Parse stood = with_stand_ins(again, x); nulls(stood) < nulls(x)) x = std::move(stood);
+        return std::make_pair(std::move(x), again);
     };
     // The thing after the verb is now the subject, and the reading no worse.
     std::size_t thing_words = end - verb - 1;
@@ -1687,6 +1744,30 @@ Parse read_parse(const std::string& text) {
             }
         }
     }
+    {
+        // "There is a stall, a gallery and a van": the verb agrees with the first of the things listed, as
+        // English allows, where the grammar takes it for that one alone; read with the verb of many.
+        static const kv::re::Pattern there_is(R"(\b[Tt]here (is|was) (?=[a-z]))");
+        static const kv::re::Pattern listed_after(
+            R"(, (?:and )?(?:an?|the|one|two|three|four|five|six|some|several|his|her|their|its|[a-z]+'s) [^,]*\band\b)");
+        const auto list_said_of = [](const Parse& x) {
+            return std::any_of(x.links.begin(), x.links.end(), [&](const Link& k) {
+                return k.label.starts_with("O") && k.l >= 2 &&
+                       x.words[static_cast<std::size_t>(k.l) - 1].low == "there" &&
+                       x.words[static_cast<std::size_t>(k.r)].tag.starts_with("j-n");
+            });
+        };
+        if (auto m = there_is.search(said);
+            m && listed_after.search(said, static_cast<std::size_t>(m->end(0))) && !list_said_of(p)) {
+            std::string again = said;
+            again.replace(static_cast<std::size_t>(m->start(1)), m->group(1).size(),
+                          m->group(1) == "is" ? "are" : "were");
+            if (Parse many = parse(again); list_said_of(many) && nulls(many) <= nulls(p)) {
+                p = std::move(many);
+                said = std::move(again);
+            }
+        }
+    }
     // (Also where the grammar, for want of a verb that agrees with "pair", finds the pair no verb: "a pair
     // of red kites circle slowly".)
     const bool pair_unlinked = kv::re::search(R"(\b[Aa] (?:pair|couple) of\b)", text) &&
@@ -1748,41 +1829,7 @@ Parse read_parse(const std::string& text) {
             if (nulls(p2) < nulls(p)) p = std::move(p2);
         }
     }
-    {
-        // A noun the grammar's dictionary lacks ("snipe", "mudskippers") leaves words unlinked: read the
-        // sentence again with a plain noun of its number in its place, and put the word back.
-        std::string again = said;
-        std::vector<std::pair<std::string, std::string>> swapped;
-        // (So does a word the lexicon has no noun for, left unlinked after an article or "of": "the
-        // moulders", spelt the British way, which the grammar knows only as a verb.)
-        for (std::size_t i = 1; i < p.words.size(); ++i) {
-            const Word& w = p.words[i];
-            if (w.tag != "null" || !letters(w.low)) continue;
-            if (personal_pronoun(w.low)) continue;
-            const Entry& e = look_up(w.low);
-            const std::string& b = p.words[i - 1].low;
-            const bool unknown_after_article =
-                !e.known && w.low.size() > 3 &&
-                (b == "the" || b == "a" || b == "an" || b == "of" || possessive_number(b));
-            if (!unknown_after_article && (!e.known || verb_form(w.low))) continue;
-            std::string stand_in =
-                e.known ? (e.plural ? "things" : "thing") : (w.low.back() == 's' ? "things" : "thing");
-            if (auto m = kv::re::search("(?i)\\b" + kv::re::escape(w.low) + "\\b", again)) {
-                again = again.substr(0, static_cast<std::size_t>(m->start(0))) + stand_in +
-                        again.substr(static_cast<std::size_t>(m->end(0)));
-                swapped.push_back({stand_in, w.low});
-            }
-        }
-        if (!swapped.empty()) {
-            Parse p2 = parse(again);
-            if (nulls(p2) < nulls(p)) {
-                std::size_t next = 0;
-                for (Word& w : p2.words)
-                    if (next < swapped.size() && w.low == swapped[next].first) w.low = swapped[next++].second;
-                p = std::move(p2);
-            }
-        }
-    }
+    p = nouns_stood_in(said, std::move(p));
     p = with_stand_ins(said, std::move(p));
     {
         // A noun the grammar knows only as a verb ("onto the open fell") read as one after its article: read
@@ -2030,6 +2077,15 @@ Parse read_parse(const std::string& text) {
         bool opens_as_verb = false;
         for (std::size_t i = 1; plain && i < comma; ++i) {
             const Word& w = p.words[i];
+            // (A thing no preposition leads is the subject said first, not a place: "Then the turtle, the
+            // green one, comes"; unless it is a time, "Later that evening,".)
+            if (const std::string& b = p.words[i - 1].low;
+                i > 1 && !distance && is_determiner(w.low) && !opens_a_place(b) && b != "of" && b != "with" &&
+                b != "to" && b != "for" && b != "after" && b != "before" && b != "beyond" && b != "towards") {
+                std::size_t n = i + 1;
+                while (n < comma && !noun_tag(p.words[n])) ++n;
+                if (n < comma && !is_a(p.words[n].low, "time period")) plain = false;
+            }
             if (verb_tag(w) && (is_place_preposition(w.low) || (i == 1 && adverb(w.low))) &&
                 (i <= 2 || (distance && i + 1 == comma)))
                 opens_as_verb = true;
@@ -2414,8 +2470,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         if (!letters(w.low) || !std::isalpha(static_cast<unsigned char>(w.low[0]))) continue;
         // A helping verb is no thing, however the grammar links it ("the chamois have come out").
         if (is_have(w.low)) continue;
-        // Nor is a pronoun, though the grammar tags it as a noun ("the older of them is").
-        if (personal_pronoun(w.low)) continue;
+        // Nor is a pronoun, though the grammar tags it as a noun ("the older of them is"), nor an article
+        // a stand-in put back left as one ("a hard rain").
+        if (personal_pronoun(w.low) || w.low == "a" || w.low == "an" || w.low == "the") continue;
         // Nor a word that says what a thing is like, set after another by a comma: "a long, patient face",
         // which the grammar may read as a noun and its verb.
         if (i >= 3 && i + 1 < nw && adjective(w.low) && p.words[i - 1].low == "," &&
@@ -2548,6 +2605,15 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     n.creature = false;
                     n.film = true;
                 }
+        // "A painted moon hangs over the stage", "a carved tree": a thing of nature said as made in its
+        // likeness is that made thing.
+        if (!n.film && !n.creature && head.known && !head.abstract && n.first == n.head)
+            for (const Link& k : p.links)
+                if (const std::string& a = p.words[static_cast<std::size_t>(k.l)].low;
+                    k.r == static_cast<int>(i) && k.l > 0 && k.label.rfind("A", 0) == 0 &&
+                    (a == "painted" || a == "carved" || a == "printed" || a == "embroidered" ||
+                     is_a(a, "toy")))
+                    n.film = true;
         n.number = best->plural || head.plural || w.tag == "p" ? 2 : 1;
         // A word the lexicon lacks, said as many, is named by its singular as a known word is ("the
         // pluckers"). (The grammar guesses its number from its links: "the pluckers come".) (Not a name the
@@ -3605,9 +3671,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     // (Nor a word that opens a place or a clause, which the lexicon may have as a rare noun: "At his feet
     // lies Biscuit, an old brown dog".)
     const auto thing_word = [](const std::string& low) {
+        // ("There is cod and haddock, a few big hake": the word of where is no thing's name.)
         return known_noun(low) && !pronoun_number(low) && !is_determiner(low) && !is_quantifier(low) &&
                !number_word(low) && !opens_a_place(low) && !is_subordinator(low) && !look_up(low).creature &&
-               !some_sense_a_person(low);
+               !some_sense_a_person(low) && low != "there" && low != "here";
     };
     // A thing given a name that only another sense makes a person is that person wherever it is said.
     const auto as_person = [&](const std::string& w) {
@@ -4341,12 +4408,13 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             NAME + ")?(?:,|(?=[.!?;]\"?$))");
         for (std::size_t from = 0; auto a = set_off.search(said, from);) {
             // (Not the place said first, where the name has a thing of its own set beside it: "Beside the
-            // shop, Joy, the postwoman,".)
+            // shop, Joy, the postwoman,", "Out in the paddock, Hector, a lurcher,".)
             const std::string before = said.substr(0, static_cast<std::size_t>(a->start(1)));
-            const auto place =
-                kv::re::search("^([A-Za-z]+) (?:the|an?|his|her|its|their)(?: [a-z-]+)*? $", before);
+            const auto place = kv::re::search(
+                "^([A-Za-z]+)(?: ([a-z]+))? (?:the|an?|his|her|its|their)(?: [a-z-]+)*? $", before);
             const bool place_first =
                 place && opens_a_place(lower_ascii(place->group(1))) &&
+                (!place->participated(2) || opens_a_place(place->group(2))) &&
                 kv::re::match("^ (?:an?|the) ", said.substr(static_cast<std::size_t>(a->end(0))));
             // "The oldest of them, Juno,": one of the many the sentences before spoke of, which only the
             // reading of this one says; the name goes on meaning what it reads as.

@@ -473,6 +473,9 @@ Entry entry_of(IndexPtr idx, bool plural) {
             const Chain c = chain_of(idx->offset[i]);
             // (A proper name's sense is some one place, not what the word names: "tyre", not Tyre.)
             if (c.instance || (!c.kinds.empty() && c.kinds.front() == "area")) continue;
+            // (Nor a sense the tagged texts never use, where they use the usual one: "the sink", not a
+            // sinkhole.)
+            if (i > 0 && first_count > 0 && told[static_cast<std::size_t>(i)] == 0) continue;
             // (Nor is a creature's coat of the land: "the wool", "a hide".)
             if (std::find(c.kinds.begin(), c.kinds.end(), "body covering") != c.kinds.end()) continue;
             // (Nor a stone laid as the ground one walks on: "the cobbles", "a flagstone".)
@@ -609,7 +612,18 @@ Entry look_up_locked(const std::string& key) {
         free_index(h);
         return he.creature;
     };
-    if (!exact && w.find('_') != std::string::npos && !creature_head()) {
+    // (Nor where the phrase's plural is of a phrase the lexicon has as written: "walking sticks" are walking
+    // sticks, not the insect it also writes as one word.)
+    const auto plural_of_phrase = [&] {
+        for (std::string b : lexicon_bases(w, NOUN))
+            if (b != w)
+                if (IndexPtr found = index_lookup(b.data(), NOUN)) {
+                    free_index(found);
+                    return true;
+                }
+        return false;
+    };
+    if (!exact && w.find('_') != std::string::npos && !creature_head() && !plural_of_phrase()) {
         for (char sep : {'\0', '-'}) {
             std::string other;
             for (char c : w) {

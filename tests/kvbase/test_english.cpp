@@ -1333,6 +1333,31 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // one thing with its article it is the made thing.
         {{"A stack of crates waits by the gate.", "The stack of the old brickworks smokes."},
          {"crate", "stack"}},
+        // A place said first, then its verb and thing: a word its determiner leads, or that a verb said of
+        // one follows, is a noun of the place; a noun the grammar lacks, after a number of it or its owner,
+        // is still read.
+        {{"At the far end stands a shed with a tin roof.",
+          "Behind the village green stands a chapel with a bell.",
+          "On the bench lie a dozen gouges, from broad ones to narrow.",
+          "On its shelves stand four hundred jars.",
+          "On its shelves sit a lamp, two walking sticks and a boot."},
+         {"shed", "chapel", "gouge", "jar", "lamp+stick+boot"}},
+        // "There is" said of things listed is said of each of them; the word of where is no thing's name.
+        {{"There is a kettle, a stove and a sink that drips all night.",
+          "There is a goat and a cow, a few hens and a pig.", "There was a cart, a horse and a driver."},
+         {"kettle+stove+sink", "goat+cow+hen+pig", "cart+horse+driver"}},
+        // A name set beside its thing after a place of two words is that thing's, not the place's; a thing
+        // said after "then" is the subject, not a place said first.
+        {{"Up in the top paddock, Rex, a black pony, is rolling in the mud.",
+          "Rex, who is greedy, eats the apples.",
+          "Then Moss, the old collie, comes trotting up from the yard, slow and stiff, as if he had all "
+          "day."},
+         {"pony", "pony", "collie"}},
+        // A thing of nature painted or carved is that made thing; a sink, and walking sticks, are made
+        // things.
+        {{"A painted sun hangs above the little stage.", "A sink stands under the window.",
+          "Two walking sticks lean by the door."},
+         {"sun", "sink", "stick"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
