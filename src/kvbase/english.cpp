@@ -4433,8 +4433,16 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                        said.substr(static_cast<std::size_t>(a->end(0)));
                 continue;
             }
+            // (Nor a thing the name sets a creature of its own beside: "While Hanna dresses the puppet, Rosa,
+            // the puppeteer, arrives" names the puppeteer.)
+            bool own_creature = false;
+            if (auto own =
+                    kv::re::search("^, (?:an?|the) (?:[a-z-]+ ){0,3}?([a-z]+)(?=,| who\\b| that\\b|[.!?])",
+                                   said.substr(static_cast<std::size_t>(a->end(2))));
+                own && !look_up(a->group(1)).creature && look_up(own->group(1)).creature)
+                own_creature = true;
             // (No other word for some of those said before names anything itself.)
-            if (!nameable(a->group(1)) || place_first || them == "them" || them == "these" ||
+            if (!nameable(a->group(1)) || place_first || own_creature || them == "them" || them == "these" ||
                 them == "those") {
                 from = static_cast<std::size_t>(a->end(1));
                 continue;
@@ -4541,9 +4549,17 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     // (Of two names "and" joins, each is said as its thing alone: "the electrician and the
                     // technician carry".)
                     const auto end = static_cast<std::size_t>(l->end(0));
+                    // (The thing's comma, after a phrase of where it is from or what it has: "Marco, a
+                    // student from the city, and Teodor".)
+                    std::size_t close = end - 1;
+                    if (said[close] != ',')
+                        if (const std::size_t c = said.find(',', end); c != std::string::npos &&
+                                                                       said.compare(c, 6, ", and ") == 0 &&
+                                                                       said.find_first_of(".;!?", end) > c)
+                            close = c;
                     const bool pair =
-                        said[end - 1] == ',' && (said.compare(end, 5, " and ") == 0 ||
-                                                 (at_name >= 4 && said.compare(at_name - 4, 4, "and ") == 0));
+                        said[close] == ',' && (said.compare(close + 1, 5, " and ") == 0 ||
+                                               (at_name >= 4 && said.compare(at_name - 4, 4, "and ") == 0));
                     // ("Sam, the café's cook, fires up the urn": said again after the thing, a thing's own
                     // is read as a verb, "the cook, the café's cook, fires"; the thing alone says it.)
                     const bool of_a_thing =
@@ -4553,7 +4569,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                                                    end - static_cast<std::size_t>(l->end(3))))
                             .has_value();
                     said = said.substr(0, at_name) + as +
-                           said.substr(pair || of_a_thing ? end - 1 : static_cast<std::size_t>(l->end(3)));
+                           said.substr(pair         ? close
+                                       : of_a_thing ? end - 1
+                                                    : static_cast<std::size_t>(l->end(3)));
                     if (pair || of_a_thing) said.erase(at_name + as.size(), 1);
                     look_from = at_name + as.size();
                 }
@@ -5177,13 +5195,31 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                         got = {kind, static_cast<long>(si), {}};
                 }
                 // "Ruth and Owen hurry out, and they lift the birds": the doers "and" joined before it in the
-                // sentence.
-                if (said == "they" && !s.expletive)
+                // sentence. (So are "neither of them", "the two of them" after them.)
+                const bool of_them = s.pronoun == 2 && s.word + 2 < static_cast<int>(f.p.words.size()) &&
+                                     f.p.words[static_cast<std::size_t>(s.word) + 1].low == "of" &&
+                                     f.p.words[static_cast<std::size_t>(s.word) + 2].low == "them";
+                if ((said == "they" || of_them) && !s.expletive)
                     for (const auto& [link, words] : joined)
                         if (words.size() >= 2 && link >= 0) {
                             got.word = words.front();
                             got.members = words;
                         }
+                // (Or the one doer each of the main clauses before it: "Sam switches off the lights, Nell
+                // locks the door, and the two of them walk down".)
+                if (of_them && (got.members.empty() || got.from < static_cast<long>(si))) {
+                    std::vector<std::string> ones;
+                    for (const Mention& m : mine)
+                        if (m.main && !m.sub && m.film && m.number == 1 && m.pos < s.word &&
+                            (m.person || m.creature) &&
+                            std::find(ones.begin(), ones.end(), m.word) == ones.end())
+                            ones.push_back(m.word);
+                    if (ones.size() >= 2) {
+                        got.word = ones.front();
+                        got.members = ones;
+                        got.from = static_cast<long>(si);
+                    }
+                }
                 // "Then the two of them turn the screw", "both of them": two, so the two people the sentences
                 // before spoke of one at a time, or the pair "and" joined, rather than some many things.
                 if (s.pronoun == 2 && s.word + 2 < static_cast<int>(f.p.words.size()) &&

@@ -1358,6 +1358,15 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"A painted sun hangs above the little stage.", "A sink stands under the window.",
           "Two walking sticks lean by the door."},
          {"sun", "sink", "stick"}},
+        // A name after a thing, with a creature of its own set beside it, is that creature's; two names each
+        // set beside its thing, one from somewhere, are those two; "neither of them", "the two of them" are
+        // the doers before it.
+        {{"While Tom paints the boat, Ann, the boatbuilder, arrives with the oars.",
+          "Ann ties the oars to the rack.",
+          "Ivo, a baker from the town, and Lena, the old postwoman, walk up the lane together.",
+          "Ben and Kate stack the chairs before noon, and neither of them says a word.",
+          "Tom shuts the gate, Ann bolts the shed, and the two of them walk home across the field."},
+         {"boatbuilder", "boatbuilder", "baker+postwoman", "man+woman", "man+boatbuilder"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
