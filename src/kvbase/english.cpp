@@ -1377,9 +1377,13 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out) {
             return true;
         // (Not a verb itself: "Against the yard wall lean ..." is no wall of lean things.)
         if (adjective(w) && more_adjective_than_noun(w) && !verb_word(w)) return true;
-        // (A plural noun alone, after a verb said of many: "hang costumes in every colour".)
+        // (A plural noun alone, after a verb said of many: "hang costumes in every colour"; or one whose
+        // plural is the same, listed, "live starfish, crabs and a lobster"; or a plural phrase, "hermit
+        // crabs".)
         const Entry& e = look_up(w);
-        return plural_verb && e.known && e.plural;
+        if (!plural_verb || !e.known) return false;
+        return e.plural || (i + 1 < l.size() && (l[i + 1] == "," || l[i + 1] == "and") && e.filmable) ||
+               (i + 1 < l.size() && look_up(w + " " + l[i + 1]).plural);
     };
     const bool clause_first = l[0] == "where";
     if (!leads(0) && !clause_first) return false;
@@ -1410,8 +1414,9 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out) {
         const bool plural_verb = !s_form(w) && w != "is" && w != "was";
         // (A word its determiner leads, or the determiner and a word of what sort, is a noun of the place:
         // "At the far end stands a shed" is not the far end standing sheds.)
-        const bool after_determiner =
-            is_determiner(before) || (i >= 2 && adjective(before) && is_determiner(l[i - 2]));
+        // (So is one after a number, "down three stone steps".)
+        const bool after_determiner = is_determiner(before) || number_word(before) ||
+                                      (i >= 2 && adjective(before) && is_determiner(l[i - 2]));
         // (Nor one a verb said of one follows, and then its thing: "behind the market square stands a
         // theatre".)
         const bool verb_next = i + 2 < l.size() && s_form(l[i + 1]) && verb_word(l[i + 1]) && !verb_form(w) &&
@@ -4802,8 +4807,12 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
             // come away in her fingers").
             bool it_after = false;
             const auto at = static_cast<std::size_t>(std::max(pos, 0));
+            // (Not what the sentence is about or of, "he is not happy about it", "proud of it": a matter,
+            // not a creature.)
             for (std::size_t w = 1; w < f.p.words.size(); ++w)
-                if ((f.p.words[w].low == "it" && w > at) || (f.p.words[w].low == "its" && w != at))
+                if ((f.p.words[w].low == "it" && w > at && f.p.words[w - 1].low != "about" &&
+                     f.p.words[w - 1].low != "of") ||
+                    (f.p.words[w].low == "its" && w != at))
                     it_after = true;
             // `here`: said in this sentence, where a thing called "it" before may yet be "she".
             auto fits = [&](const Mention& m, bool here = false) {

@@ -1367,6 +1367,12 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Ben and Kate stack the chairs before noon, and neither of them says a word.",
           "Tom shuts the gate, Ann bolts the shed, and the two of them walk home across the field."},
          {"boatbuilder", "boatbuilder", "baker+postwoman", "man+woman", "man+boatbuilder"}},
+        // An "it" the sentence is about after a pronoun is a matter, not a creature the pronoun is not; a
+        // creature whose plural is the same, listed after the verb, is one of its subjects.
+        {{"Nell, the groom, fills the nets.",
+          "Captain, an old bay cob, is kept in today, and he is not pleased about it.",
+          "In the tide pool live starfish, hermit crabs and an old lobster."},
+         {"groom", "cob", "starfish+crab+lobster"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
