@@ -1311,8 +1311,23 @@ Parse nouns_stood_in(const std::string& said, Parse p) {
     for (std::size_t i = 1; i < p.words.size(); ++i) {
         const Word& w = p.words[i];
         if (w.tag != "null" || !letters(w.low)) continue;
-        // (Not an article or a possessive: the noun after it is the one the grammar lacks, "its shelves".)
-        if (personal_pronoun(w.low) || is_determiner(w.low)) continue;
+        if (personal_pronoun(w.low)) continue;
+        // (An article left unlinked before a noun the grammar read as a word of what sort stands for the
+        // noun's being unknown to it: "a wheatear flits"; else, as before, for itself.)
+        if ((w.low == "a" || w.low == "an") && i + 1 < p.words.size()) {
+            const Word& n = p.words[i + 1];
+            if (const Entry& ne = look_up(n.low);
+                letters(n.low) && ne.known && !ne.plural && n.tag == "a" && !adjective(n.low))
+                if (auto m = kv::re::search("(?i)\\b" + kv::re::escape(n.low) + "\\b", again)) {
+                    again = again.substr(0, static_cast<std::size_t>(m->start(0))) + "thing" +
+                            again.substr(static_cast<std::size_t>(m->end(0)));
+                    swapped.push_back({"thing", n.low});
+                    continue;
+                }
+        }
+        // (Not another article or a possessive: the noun after it is the one the grammar lacks, "its
+        // shelves".)
+        if (is_determiner(w.low) && w.low != "a" && w.low != "an") continue;
         const Entry& e = look_up(w.low);
         const std::string& b = p.words[i - 1].low;
         // (So does a word the lexicon has no noun for, left unlinked after an article or "of": "the

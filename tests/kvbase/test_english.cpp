@@ -1373,6 +1373,9 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Captain, an old bay cob, is kept in today, and he is not pleased about it.",
           "In the tide pool live starfish, hermit crabs and an old lobster."},
          {"groom", "cob", "starfish+crab+lobster"}},
+        // An article left unlinked before a bird's name the grammar takes for a word of what sort is the
+        // bird's.
+        {{"Lower down, a wheatear flits along the wall."}, {"wheatear"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
