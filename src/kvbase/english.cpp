@@ -1308,6 +1308,14 @@ bool list_goes_on(const Parse& rest) {
 Parse nouns_stood_in(const std::string& said, Parse p) {
     std::string again = said;
     std::vector<std::pair<std::string, std::string>> swapped;
+    const auto stand_in_for = [&](const std::string& word, const std::string& stand_in) {
+        const auto m = kv::re::search("(?i)\\b" + kv::re::escape(word) + "\\b", again);
+        if (!m) return false;
+        again = again.substr(0, static_cast<std::size_t>(m->start(0))) + stand_in +
+                again.substr(static_cast<std::size_t>(m->end(0)));
+        swapped.push_back({stand_in, word});
+        return true;
+    };
     for (std::size_t i = 1; i < p.words.size(); ++i) {
         const Word& w = p.words[i];
         if (w.tag != "null" || !letters(w.low)) continue;
@@ -1316,14 +1324,9 @@ Parse nouns_stood_in(const std::string& said, Parse p) {
         // noun's being unknown to it: "a wheatear flits"; else, as before, for itself.)
         if ((w.low == "a" || w.low == "an") && i + 1 < p.words.size()) {
             const Word& n = p.words[i + 1];
-            if (const Entry& ne = look_up(n.low);
-                letters(n.low) && ne.known && !ne.plural && n.tag == "a" && !adjective(n.low))
-                if (auto m = kv::re::search("(?i)\\b" + kv::re::escape(n.low) + "\\b", again)) {
-                    again = again.substr(0, static_cast<std::size_t>(m->start(0))) + "thing" +
-                            again.substr(static_cast<std::size_t>(m->end(0)));
-                    swapped.push_back({"thing", n.low});
-                    continue;
-                }
+            if (const Entry& ne = look_up(n.low); letters(n.low) && ne.known && !ne.plural && n.tag == "a" &&
+                                                  !adjective(n.low) && stand_in_for(n.low, "thing"))
+                continue;
         }
         // (Not another article or a possessive: the noun after it is the one the grammar lacks, "its
         // shelves".)
@@ -1337,13 +1340,8 @@ Parse nouns_stood_in(const std::string& said, Parse p) {
         const bool unknown_after_article = !e.known && w.low.size() > 3 && after_article;
         const bool said_as_noun = e.known && e.plural && (number_word(b) || (after_article && b != "of"));
         if (!unknown_after_article && !said_as_noun && (!e.known || verb_form(w.low))) continue;
-        std::string stand_in =
-            e.known ? (e.plural ? "things" : "thing") : (w.low.back() == 's' ? "things" : "thing");
-        if (auto m = kv::re::search("(?i)\\b" + kv::re::escape(w.low) + "\\b", again)) {
-            again = again.substr(0, static_cast<std::size_t>(m->start(0))) + stand_in +
-                    again.substr(static_cast<std::size_t>(m->end(0)));
-            swapped.push_back({stand_in, w.low});
-        }
+        stand_in_for(w.low,
+                     e.known ? (e.plural ? "things" : "thing") : (w.low.back() == 's' ? "things" : "thing"));
     }
     if (!swapped.empty()) {
         Parse p2 = parse(again);
@@ -1435,7 +1433,6 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out) {
         // (Nor one a verb said of one follows, and then its thing: "behind the market square stands a
         // theatre".)
         const bool verb_next = i + 2 < l.size() && s_form(l[i + 1]) && verb_word(l[i + 1]) && !verb_form(w) &&
-                               !s_form(w) &&
                                (l[i + 2] == "a" || l[i + 2] == "an" || l[i + 2] == "the" ||
                                 possessive_number(l[i + 2]) || number_word(l[i + 2]));
         const bool a_verb = (is_copula(w) || verb_form(w) || verb_word(w)) && !after_determiner && !verb_next;
@@ -4455,12 +4452,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             }
             // (Nor a thing the name sets a creature of its own beside: "While Hanna dresses the puppet, Rosa,
             // the puppeteer, arrives" names the puppeteer.)
-            bool own_creature = false;
-            if (auto own =
-                    kv::re::search("^, (?:an?|the) (?:[a-z-]+ ){0,3}?([a-z]+)(?=,| who\\b| that\\b|[.!?])",
-                                   said.substr(static_cast<std::size_t>(a->end(2))));
-                own && !look_up(a->group(1)).creature && look_up(own->group(1)).creature)
-                own_creature = true;
+            const auto own =
+                kv::re::search("^, (?:an?|the) (?:[a-z-]+ ){0,3}?([a-z]+)(?=,| who\\b| that\\b|[.!?])",
+                               said.substr(static_cast<std::size_t>(a->end(2))));
+            const bool own_creature =
+                own && !look_up(a->group(1)).creature && look_up(own->group(1)).creature;
             // (No other word for some of those said before names anything itself.)
             if (!nameable(a->group(1)) || place_first || own_creature || them == "them" || them == "these" ||
                 them == "those") {
@@ -5246,12 +5242,9 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 }
                 // "Then the two of them turn the screw", "both of them": two, so the two people the sentences
                 // before spoke of one at a time, or the pair "and" joined, rather than some many things.
-                if (s.pronoun == 2 && s.word + 2 < static_cast<int>(f.p.words.size()) &&
-                    got.members.size() != 2 &&
+                if (of_them && got.members.size() != 2 &&
                     (f.p.words[static_cast<std::size_t>(s.word)].low == "two" ||
-                     f.p.words[static_cast<std::size_t>(s.word)].low == "both") &&
-                    f.p.words[static_cast<std::size_t>(s.word) + 1].low == "of" &&
-                    f.p.words[static_cast<std::size_t>(s.word) + 2].low == "them") {
+                     f.p.words[static_cast<std::size_t>(s.word)].low == "both")) {
                     std::vector<std::string> two;
                     long from = -1;
                     for (int back = 1; back <= 3 && back <= static_cast<int>(si) && two.size() < 2; ++back) {
