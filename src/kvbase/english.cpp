@@ -113,6 +113,12 @@ bool kinds_of_a_person(const std::vector<std::string>& k) {
     return std::find(k.begin(), k.end(), "person") != k.end() ||
            std::find(k.begin(), k.end(), "operator") != k.end();
 }
+// A word whose usual sense is a proper name of no one, though the grammar lists it as a given name too:
+// "Saturn looks small".
+bool proper_of_no_one(std::string_view w) {
+    const Entry& e = look_up(w);
+    return e.usual_proper && !kinds_of_a_person(e.kinds);
+}
 bool is_person_word(const std::string& w) {
     return kinds_of_a_person(look_up(w).kinds);
 }
@@ -754,6 +760,23 @@ Parse parse(const std::string& text) {
                     split_word(linkage_get_word(lk, l - 1)).low == ",")
                     ++odd;
             }
+            // "The wool sack is sewn shut" read as the wool that sack is: a clause with no "that" right after
+            // its noun, whose subject is a bare noun of one ("the food children eat" is of many), is a
+            // compound's second noun.
+            for (int j = 0; j < links; ++j) {
+                if (std::string_view(linkage_get_link_label(lk, j)).rfind("Rn", 0) != 0) continue;
+                const std::size_t r = linkage_get_link_rword(lk, j);
+                if (r != linkage_get_link_lword(lk, j) + 1) continue;
+                const Word head = split_word(linkage_get_word(lk, r));
+                if (head.tag != "n" && head.tag != "n-u") continue;
+                bool subject = false, determined = false;
+                for (int k = 0; k < links; ++k) {
+                    const std::string_view label = linkage_get_link_label(lk, k);
+                    if (linkage_get_link_lword(lk, k) == r && label.rfind("Ss", 0) == 0) subject = true;
+                    if (linkage_get_link_rword(lk, k) == r && label.rfind("D", 0) == 0) determined = true;
+                }
+                if (subject && !determined) odd += 2;
+            }
             // A verb of saying with its subject after it ("..., says Tom") follows a comma or a quote;
             // elsewhere that reading takes what the verb acts on for its speaker ("she had never held a
             // plane").
@@ -812,6 +835,36 @@ bool noun_tag(const Word& w) {
     return c == 'n' || c == 's' || c == 'p' || c == 'm' || c == 'f' || c == 'b' || c == 'l';
 }
 bool verb_tag(const Word& w) { return !w.tag.empty() && w.tag[0] == 'v'; }
+// From `at`, right after an "it": a form of "take" (a helping word or two before it), whom it costs, how long
+// or how much ("an hour", "as long", "three hundred turns"), then "to" and a verb: "it will take him a week
+// to mend", "it takes an hour for the top to travel".
+bool takes_to_do(const std::vector<Word>& ws, std::size_t at) {
+    static const std::set<std::string, std::less<>> take{"take", "takes", "took", "taken", "taking"};
+    static const std::set<std::string, std::less<>> how_much{
+        "almost",  "nearly", "about", "around", "over",    "under", "just", "only",
+        "at",      "more",   "less",  "as",     "so",      "too",   "ages", "time",
+        "forever", "longer", "much",  "many",   "several", "half"};
+    static const std::set<std::string, std::less<>> a_while{
+        "few", "long", "while", "lot", "good", "whole", "full", "little", "couple", "great", "moment"};
+    std::size_t t = at;
+    while (t < ws.size() && t < at + 3 && !take.count(ws[t].low) && !is_boundary_mark(ws[t].low)) ++t;
+    if (t >= ws.size() || !take.count(ws[t].low)) return false;
+    ++t;
+    if (t < ws.size() && (is_object_pronoun(ws[t].low) || ws[t].low == "you")) ++t;
+    if (t >= ws.size()) return false;
+    const std::string& m = ws[t].low;
+    const std::string next = t + 1 < ws.size() ? ws[t + 1].low : "";
+    if (!number_word(m) && !how_much.count(m) &&
+        !((m == "a" || m == "an") &&
+          (a_while.count(next) || (known_noun(next) && is_a(next, "time period")))))
+        return false;
+    for (std::size_t to = t + 1; to + 1 < ws.size(); ++to) {
+        if (ws[to].low == ";" || ws[to].low == ":") return false;
+        const std::string& v = ws[to + 1].low;
+        if (ws[to].low == "to" && !is_determiner(v) && !number_word(v) && verb_word(v)) return true;
+    }
+    return false;
+}
 // English's regular plurals undone: "pluckers", "ferries", "latches".
 std::string singular_by_rule(const std::string& w) {
     const auto ends = [&](std::string_view e) { return w.size() > e.size() + 2 && w.ends_with(e); };
@@ -2504,7 +2557,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // (One the grammar itself tags and links as a noun, though, is a noun: "the evaporator stands", not
         // the "Goodnight." said alone.)
         if (!look_up(w.low).known && dictionary_word_is_known(dictionary(), w.low.c_str())) {
-            const bool tagged = w.tag == "n" || w.tag.rfind("n-", 0) == 0 || w.tag == "s";
+            // (Or as a given name of its list: "Dennis leans over the table".)
+            const bool tagged = w.tag == "n" || w.tag.rfind("n-", 0) == 0 || w.tag == "s" || w.tag == "m" ||
+                                w.tag == "f" || w.tag == "b";
             const bool linked = std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
                 const int at = static_cast<int>(i);
                 return (k.r == at && (k.label[0] == 'D' || k.label[0] == 'O' || k.label[0] == 'J')) ||
@@ -2515,7 +2570,18 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // A colour or another adjective right before a noun says what the noun is like ("a few white
         // clouds"), whatever the grammar took it for.
         // (Not before a helping verb, which the lexicon may know as a plural: "the tender has brought".)
-        if (i + 1 < nw && adjective(w.low) && !look_up(w.low + " " + p.words[i + 1].low).known &&
+        // (Nor a given name the grammar knows, written with its capital inside the sentence: "At ten Frank
+        // opens the door".)
+        const bool capital_given_name =
+            (w.tag == "m" || w.tag == "f" || w.tag == "b") && w.low.size() > 2 &&
+            kv::re::search(
+                "(?<=[a-z,;] )" +
+                    std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(w.low[0])))) +
+                    w.low.substr(1) + "\\b",
+                text)
+                .has_value();
+        if (i + 1 < nw && adjective(w.low) && !capital_given_name &&
+            !look_up(w.low + " " + p.words[i + 1].low).known &&
             !(verb_tag(p.words[i + 1]) && is_helping_verb(p.words[i + 1].low)) &&
             (noun_tag(p.words[i + 1]) ||
              // ... not a creature's name before a verb's "-s" form ("the peregrine folds her wings").
@@ -2591,16 +2657,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         }
         // (A given name the grammar knows, written with its capital inside the sentence as a verb's subject,
         // is a person's, whatever the lexicon's sense of the word: "At dawn Ruth opens the gate"; not
-        // "Heather covers the hill", nor the way a place's name ends in, "Mill Lane is quiet".)
+        // "Heather covers the hill", nor the way a place's name ends in, "Mill Lane is quiet", nor a
+        // planet's, "Saturn". So is one the lexicon lacks, wherever it is said: "Jules looks at it".)
         const bool given_subject =
-            (w.tag == "m" || w.tag == "f" || w.tag == "b") && s_subjects.count(static_cast<int>(i)) &&
-            w.low.size() > 2 && !is_a(w.low, "way") &&
-            kv::re::search(
-                "(?<=[a-z,;] )" +
-                    std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(w.low[0])))) +
-                    w.low.substr(1) + "\\b",
-                text)
-                .has_value();
+            (capital_given_name ||
+             ((w.tag == "m" || w.tag == "f" || w.tag == "b") && !look_up(w.low).known)) &&
+            s_subjects.count(static_cast<int>(i)) && !is_a(w.low, "way") && !proper_of_no_one(w.low);
         if (n.first == n.head && (people.count(n.word) || given_subject)) {
             n.film = n.creature = true;
             if (std::find(n.kinds.begin(), n.kinds.end(), "person") == n.kinds.end())
@@ -3111,6 +3173,11 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     if (is_boundary_mark(p.words[c].low)) break;
                     if (verb_tag(p.words[c]) && weather_verb(p.words[c].low)) s.expletive = true;
                 }
+                // "It takes an hour to climb", "it took him three tries to start it": how long or how much a
+                // deed costs, the "it" standing for the deed. ("It takes the crust away to hide it" is a
+                // thing's.)
+                if (w.low == "it" && !s.expletive)
+                    s.expletive = takes_to_do(p.words, static_cast<std::size_t>(part) + 1);
                 // "It is cold up here", "inside, it is calm and quiet": how a place is, said of the
                 // place.
                 auto a_place_word = [&](std::size_t at) {
@@ -3634,6 +3701,18 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             m && given_name(m->group(1)))
             capitalised.insert(m->group(1));
     }
+    // "Dennis and June, a retired nurse,": a given name that is a month too, set beside a person's word, is
+    // that person's wherever the script writes it.
+    std::set<std::string> set_beside_a_person;
+    {
+        static const kv::re::Pattern beside(
+            "\\b([A-Z][a-z]+), (?:an?|the|his|her|their|our) (?:[a-z-]+ ){0,3}?([a-z]+)[,.;]");
+        for (const std::string& s : sentences)
+            for (const auto& m : beside.finditer(s))
+                if (given_name(m.group(1)) && is_a(lower_ascii(m.group(1)), "time period") &&
+                    is_person_word(base_form(m.group(2))))
+                    set_beside_a_person.insert(m.group(1));
+    }
     // "Two plots down, Iris and her granddaughter": a given name the lexicon has as a plant or a thing,
     // written with a capital inside a sentence, is a person's wherever it is said ("Iris goes round at
     // dusk").
@@ -3647,8 +3726,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             if (!given_name(w) || of_things.count(w) || !known_noun(low)) continue;
             const Entry& e = look_up(low);
             // (Nor a way, which a place's name ends in: "Mill Lane".)
-            if (e.creature || e.proper || is_a(low, "time period") || is_a(low, "time unit") ||
-                is_a(low, "location") || is_a(low, "way"))
+            if (e.creature || (e.proper && (e.usual_proper || !e.abstract)) || is_a(low, "time period") ||
+                is_a(low, "time unit") || is_a(low, "location") || is_a(low, "way"))
                 continue;
             people->insert(e.base);
         }
@@ -3660,7 +3739,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         if (known_noun(low) && look_up(low).capital_only && is_a(low, "time period") && !given_name(w))
             return false;
         if (!known_noun(low) || look_up(low).proper) return true;
-        return capitalised.count(w) > 0 && !is_a(low, "time period") && !is_a(low, "location");
+        return capitalised.count(w) > 0 && (!is_a(low, "time period") || set_beside_a_person.count(w)) &&
+               !is_a(low, "location");
     };
     // A word said before a name as the work of whoever has it ("Farmer Giles", "Sergeant Lewis"), not a word
     // the lexicon writes only as a name ("Daniel Okafor"), nor one of a people ("Frank Dobbs").
@@ -4139,7 +4219,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 // (After a given name, a family name that is also a place's word: "Helen Ward".)
                 // (Nor a saint's, which names a church: "Saint Anne's".)
                 if (const Entry& e = look_up(lower_ascii(m.group(1)));
-                    a_person_name(m.group(1)) && !adjective(lower_ascii(m.group(1))) &&
+                    a_person_name(m.group(1)) &&
+                    (!adjective(lower_ascii(m.group(1))) || given_name(m.group(1))) &&
                     m.group(1) != "Saint" && m.group(1) != "St" &&
                     (a_name(m.group(2)) || (given_name(m.group(1)) && capitalised.count(m.group(2)))) &&
                     !(e.known && e.natural) &&
@@ -6088,7 +6169,9 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                               s.things.begin(), s.things.end(),
                               [&](const Thing& t) { return t.name == low && kinds_of_a_person(t.kinds); }) ||
                           (!is_a(low, "time period") && !is_a(low, "time unit") && !is_a(low, "location") &&
-                           !is_a(low, "plant") && !look_up(low).mass)) &&
+                           !is_a(low, "plant") &&
+                           (!look_up(low).mass || capitalised_inside.count(m.group(1))) &&
+                           !proper_of_no_one(low))) &&
                          kv::re::search("\\b" + m.group(1) + "\\b", said[at])) {
                     here.emplace(low, static_cast<std::size_t>(m.end(0)));
                     seen.emplace(low, m.group(1));
@@ -6106,11 +6189,18 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             const std::string before = s.text.substr(0, s.text.rfind(seen.at(name), end));
             if (and_after.search(s.text.substr(end)) || and_before.search(before)) continue;
             if (auto p = pronoun_after.search(after)) {
-                bool other = false;
+                // (Nor a pronoun of the next sentence where another name is said before this one: "June needs
+                // two, and Dennis needs one. She walks round the table".)
+                const std::vector<std::string> capitals_before = kv::re::findall("[A-Z][a-z]+", before);
+                bool other =
+                    static_cast<std::size_t>(p->start(0)) > s.text.size() - end &&
+                    std::any_of(capitals_before.begin(), capitals_before.end(),
+                                [&](const std::string& w) { return w != seen.at(name) && given_name(w); });
                 for (const auto& w : kv::re::findall("[A-Za-z]+", after.substr(0, p->start(0)))) {
                     const std::string low = lower_ascii(w);
                     if ((std::isupper(static_cast<unsigned char>(w[0])) && given_name(w)) ||
-                        (std::islower(static_cast<unsigned char>(w[0])) && is_person_word(base_form(low))))
+                        (std::islower(static_cast<unsigned char>(w[0])) && is_person_word(base_form(low)) &&
+                         !more_adjective_than_noun(low)))
                         other = true;
                 }
                 if (other) continue;
@@ -6141,8 +6231,11 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 said_of[low] = sex > 0 ? std::make_pair(1, 0) : std::make_pair(0, 1);
         }
         for (const auto& [name, c] : said_of) {
-            if ((c.first > 0) == (c.second > 0)) continue;
-            const std::string as = c.first > 0 ? "man" : "woman";
+            // (Most of them, by far: a "her" of another said near the name, "Dennis shakes her hand".)
+            const bool his = c.first >= 2 * c.second && c.first > c.second;
+            const bool hers = c.second >= 2 * c.first && c.second > c.first;
+            if (his == hers) continue;
+            const std::string as = his ? "man" : "woman";
             const std::string& written = seen.at(name);
             const bool given = given_name(written);
             std::optional<kv::re::Pattern> opens;

@@ -1376,6 +1376,31 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // An article left unlinked before a bird's name the grammar takes for a word of what sort is the
         // bird's.
         {{"Lower down, a wheatear flits along the wall."}, {"wheatear"}},
+        // "It takes" how long or how much "to" do a thing stands for the deed, not the thing before it; a
+        // given name that is a word of what sort too is a person's, first in the sentence or inside it.
+        {{"The crow lands on the wall.", "It takes the crust away to the trees to hide it.",
+          "It takes almost an hour to fill the sack.", "It will take a week for the paint to dry.",
+          "Frank Hale has kept the lamp in the same tower for years.", "He polishes the glass every morning.",
+          "At noon Frank opens the door."},
+         {"crow", "crow", "-", "-", "man", "man", "man"}},
+        // A given name the lexicon lacks, or a month's, set beside a person's word, is a person's wherever
+        // it is said; a name's "he" and "she" said after it count by most, and a pronoun of the next
+        // sentence is not of a name another name was said before in its own.
+        {{"By the lake, Dennis and June, a retired teacher, are sitting on a bench.",
+          "Dennis lights his pipe.", "June folds her map and puts it away.",
+          "June wants to walk on, and Dennis wants to stay.", "She picks up her bag.",
+          "Dennis takes her hand.", "Dennis laughs, and he stands up."},
+         {"man+teacher", "man", "teacher", "teacher+man", "teacher", "man", "man"}},
+        // A given name the lexicon has as a feeling, written with its capital inside a sentence, is a
+        // person's, and the pronoun after it hers; a planet's name the grammar lists as a given name is no
+        // one.
+        {{"At dusk Ruth opens the dome.",
+          "Ruth swings the telescope round to Saturn, which hangs low over the trees.", "She smiles.",
+          "Through the glass, Saturn looks very small."},
+         {"woman", "woman", "woman", "-"}},
+        // A noun right before another and its verb is the compound's first word, not a thing with a clause of
+        // its own.
+        {{"Behind the door, the wool sack is tied shut with string."}, {"sack"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
