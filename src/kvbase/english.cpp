@@ -1029,8 +1029,10 @@ std::string clause_opener(const Parse& p, int from) {
                w.low == "since") &&
               (std::any_of(p.links.begin(), p.links.end(),
                            [&](const Link& k) {
+                               // (Or a number, the hour: "just after seven the players drift in".)
                                return k.l == i && k.label.rfind("J", 0) == 0 && k.r < from &&
-                                      noun_tag(p.words[static_cast<std::size_t>(k.r)]);
+                                      (noun_tag(p.words[static_cast<std::size_t>(k.r)]) ||
+                                       number_word(p.words[static_cast<std::size_t>(k.r)].low));
                            }) ||
                // (However the grammar linked it: "after a moment it trots on", nouns and no verb between.)
                [&] {
@@ -2950,6 +2952,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             int got = through_of(j, depth + 1);
             int gi = f.noun_at[static_cast<std::size_t>(got)];
             if (gi >= 0 && f.nouns[static_cast<std::size_t>(gi)].film) return got;
+            // ("The first of the audience come in": some of a group, which is the group's to film.)
+            if (gi >= 0 && ni < 0 && social_group(look_up(p.words[static_cast<std::size_t>(got)].low)))
+                return got;
         }
         return w;
     };
@@ -3166,7 +3171,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                                (on_it ? k.l == part || k.r == part : k.l > part);
                     });
                 };
-                if (w.low == "it" && linked("SF", true) && linked("TH", false)) s.expletive = true;
+                // (Not a likeness the grammar read as such a clause: "it is as thick as a wrist and as long
+                // as two pitches laid end to end".)
+                const bool likeness_after = static_cast<std::size_t>(part) + 3 < nw &&
+                                            p.words[static_cast<std::size_t>(part) + 2].low == "as" &&
+                                            adjective(p.words[static_cast<std::size_t>(part) + 3].low);
+                if (w.low == "it" && linked("SF", true) && linked("TH", false) && !likeness_after)
+                    s.expletive = true;
                 // "It is raining", "it has been snowing since noon": the weather's own verb.
                 for (std::size_t c = static_cast<std::size_t>(part) + 1;
                      w.low == "it" && c < nw && c <= static_cast<std::size_t>(part) + 4; ++c) {
@@ -5811,7 +5822,12 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             if (e.known && head.known && e.base.ends_with(head.base) &&
                 !is_determiner(lower_ascii(words[i])) && !compounds.count(head.base) &&
                 e.filmable != head.filmable && !e.proper && !more_adjective_than_noun(words[i]) &&
-                known_noun(lower_ascii(words[i])))
+                known_noun(lower_ascii(words[i])) &&
+                // (Nor a sort of the thing its last word names, which that word alone may be too: "the front
+                // doors", an exterior door, and then "the door".)
+                std::none_of(e.kinds.begin(), e.kinds.end(), [&](const std::string& k) {
+                    return k == head.base || k.ends_with(" " + head.base);
+                }))
                 compounds[head.base] = e.base;
         }
     }

@@ -226,12 +226,12 @@ Chain chain_walk(unsigned long offset) {
     // A room of a building is a thing one films, as the building is ("the sewing room", "a stall"), and so
     // is a storey of one ("the loft", "a cellar"), a barrier built ("the fence", "a stone wall"), a flue
     // ("the chimney"), a stairway ("the ladder"), a passage indoors ("the hall"), a frame built in ("the
-    // window"), a platform ("the scaffold") and an enclosure ("the cage"); not the ground they stand on, nor
-    // a way across it ("the lane").
+    // window"), a platform ("the scaffold"), an enclosure ("the cage") and a door's way ("the front door");
+    // not the ground they stand on, nor a way across it ("the lane").
     const auto of_a_building = [](const std::string& k) {
         return k == "room" || k == "compartment" || k == "floor" || k == "barrier" || k == "flue" ||
                k == "stairway" || k == "passageway" || k == "framework" || k == "platform" ||
-               k == "protective covering" || k == "enclosure";
+               k == "protective covering" || k == "enclosure" || k == "doorway";
     };
     if (artifact && !c.filmable &&
         ((!c.own.empty() && c.own.front() == "room") ||

@@ -1401,6 +1401,19 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // A noun right before another and its verb is the compound's first word, not a thing with a clause of
         // its own.
         {{"Behind the door, the wool sack is tied shut with string."}, {"sack"}},
+        // "After", "since" and the like before an hour or a year are prepositions, not the opening of a
+        // clause.
+        // The first of a group of people is the group's.
+        {{"After seven the dogs walk in.", "Since 1987 the old bus has stood here.",
+          "After seven dogs have come in, the gate is shut.", "The first of the crowd arrive early."},
+         {"dog", "bus", "gate", "crowd"}},
+        // "It is as thick as ..." is a likeness of the thing said before, however the grammar links it.
+        {{"The new hawser is finished.",
+          "It is as thick as an arm and as long as three barges laid end to end."},
+         {"hawser", "hawser"}},
+        // A front door is a door, and a door said after it still one.
+        {{"At nine the front doors are opened, and the children run in.", "The door bangs shut behind them."},
+         {"door+child", "door"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
