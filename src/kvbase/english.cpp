@@ -2946,6 +2946,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 if (look_up(p.words[static_cast<std::size_t>(j)].low).plural &&
                     links_of(p, j, "D", true).empty())
                     leads = true;
+        // ("A blanket of snow", "a carpet of leaves": a covering said of a stuff of nature is that stuff.)
+        if (ni >= 0 && head.part)
+            for (int j : of_what(w))
+                if (const Entry& of = look_up(p.words[static_cast<std::size_t>(j)].low);
+                    of.known && !of.filmable && !of.creature && links_of(p, j, "D", true).empty())
+                    return j;
         if (!leads) return w;
         if (depth > 3) return w;
         for (int j : of_what(w)) {

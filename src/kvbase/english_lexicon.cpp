@@ -476,8 +476,11 @@ Entry entry_of(IndexPtr idx, bool plural) {
             // (Nor a sense the tagged texts never use, where they use the usual one: "the sink", not a
             // sinkhole.)
             if (i > 0 && first_count > 0 && told[static_cast<std::size_t>(i)] == 0) continue;
-            // (Nor is a creature's coat of the land: "the wool", "a hide".)
-            if (std::find(c.kinds.begin(), c.kinds.end(), "body covering") != c.kinds.end()) continue;
+            // (Nor is a creature's coat of the land: "the wool", "a hide"; nor a likeness of the made thing
+            // laid over something, "a blanket of snow".)
+            if (std::find(c.kinds.begin(), c.kinds.end(), "body covering") != c.kinds.end() ||
+                (i > 0 && !c.kinds.empty() && c.kinds.front() == "covering"))
+                continue;
             // (Nor a stone laid as the ground one walks on: "the cobbles", "a flagstone".)
             for (const std::string& k : c.kinds)
                 if (of_the_land(k) || k == "plant part" || k == "paving stone" || k == "paving")

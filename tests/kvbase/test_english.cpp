@@ -1414,6 +1414,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // A front door is a door, and a door said after it still one.
         {{"At nine the front doors are opened, and the children run in.", "The door bangs shut behind them."},
          {"door+child", "door"}},
+        // A blanket is a made thing, though a rarer sense of the word is whatever covers; a blanket of snow
+        // is the snow.
+        {{"Clean blankets are carried in from the line.", "A thick blanket of snow covers the hill."},
+         {"blanket", "-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
