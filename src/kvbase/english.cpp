@@ -6099,6 +6099,9 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 const Entry& e = look_up(w);
                 if (!e.known || e.creature || e.proper || e.filmable || !done.insert(e.base).second) continue;
                 if (!as_noun.count(w)) continue;
+                // (Nor a stuff, which the script about it speaks of as a stuff, "the ice" of a rink; nor is
+                // the other sense one, "puddle" of the builders' clay.)
+                if (std::find(e.kinds.begin(), e.kinds.end(), "matter") != e.kinds.end()) continue;
                 const std::vector<Told>& told = senses_told(w);
                 if (told.size() < 2) continue;
                 const std::string self = stem_of(w);
@@ -6109,9 +6112,17 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                     if (!one.known || one.creature) continue;
                     int score = 0;
                     for (const std::string& st : told[k].stems) score += st != self && script_stems.count(st);
+                    // (And by the words of its gloss the lexicon's kinds lack: "a projectile ... shot from a
+                    // bow" of an archery field's arrows, not the mark on a sign.)
+                    for (const std::string& st : told[k].gloss)
+                        score +=
+                            st != self && script_stems.count(st) &&
+                            std::find(told[k].stems.begin(), told[k].stems.end(), st) == told[k].stems.end();
                     if (one.filmable == e.filmable)
                         usual = std::max(usual, score);
-                    else if (score > best_score) {
+                    else if (score > best_score &&
+                             std::find(one.kinds.begin(), one.kinds.end(), "matter") == one.kinds.end() &&
+                             (one.kinds.empty() || !one.kinds.front().ends_with("material"))) {
                         best = k;
                         best_score = score;
                     }

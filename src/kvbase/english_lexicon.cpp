@@ -840,6 +840,12 @@ const std::vector<Told>& senses_told(std::string_view noun) {
                     SynsetPtr ss = read_synset(NOUN, static_cast<long>(off), nullptr);
                     if (!ss) continue;
                     for (int k = 0; k < ss->wcount; ++k) add_words(t.stems, spaced(ss->words[k]));
+                    if (depth == 0 && ss->defn) {
+                        std::string_view gloss = ss->defn;
+                        if (const std::size_t quote = gloss.find('"'); quote != std::string_view::npos)
+                            gloss = gloss.substr(0, quote);
+                        add_words(t.gloss, gloss);
+                    }
                     for (int k = 0; k < ss->ptrcount; ++k)
                         if (ss->ptrtyp[k] == HYPERPTR)
                             up.push_back(static_cast<unsigned long>(ss->ptroff[k]));
@@ -849,6 +855,7 @@ const std::vector<Told>& senses_told(std::string_view noun) {
             }
             // The word itself tells nothing: every sense has it.
             std::erase(t.stems, stem_of(key));
+            std::erase(t.gloss, stem_of(key));
             out.push_back(std::move(t));
         }
         if (idx) free_index(idx);

@@ -1418,6 +1418,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // is the snow.
         {{"Clean blankets are carried in from the line.", "A thick blanket of snow covers the hill."},
          {"blanket", "-"}},
+        // A word's rarer sense the script speaks of by the words of that sense's gloss is the one it means
+        // ("arrows" among bows, shooting and straight flight; not the mark on a sign).
+        {{"The archers string their bows at the end of the field.", "Each of them has shot for years.",
+          "The arrows fly straight and thud into the straw.", "The arrows are pulled out by hand."},
+         {"archer", "archer", "arrow", "arrow"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
