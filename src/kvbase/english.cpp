@@ -2588,9 +2588,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             (noun_tag(p.words[i + 1]) ||
              // ... not a creature's name before a verb's "-s" form ("the peregrine folds her wings").
              ((!verb_tag(p.words[i + 1]) || !look_up(w.low).creature || is_person_word(w.low)) &&
-              // ... nor a noun the grammar makes the subject of the verb after it ("the radio crackles").
+              // ... nor a noun the grammar makes the subject of the verb after it ("the radio crackles"),
+              // though the word is more often said of how a thing is, where a determiner or another noun
+              // leads it ("the still ticks", "a copper still takes").
               !(verb_tag(p.words[i + 1]) && s_subjects.count(static_cast<int>(i)) && noun_tag(w) &&
-                !more_adjective_than_noun(w.low)) &&
+                (!more_adjective_than_noun(w.low) || is_determiner(p.words[i - 1].low) ||
+                 noun_tag(p.words[i - 1]))) &&
               look_up(p.words[i + 1].low).known && look_up(p.words[i + 1].low).plural)))
             continue;
         Noun n;
@@ -6041,10 +6044,17 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         }
     }
     // "A sign hangs by the door", "beside the door hangs a painted sign": a word whose usual sense is no
-    // thing, said to hang, stand, sit, lie or lean, means its first sense that is a made thing.
+    // thing, said to hang, stand, sit, lie or lean, or to be worked by hand, means its first sense that is a
+    // made thing.
     {
         static const std::set<std::string, std::less<>> rests{
             "hangs", "hang", "hung", "stands", "stand", "sits", "sit", "lies", "lie", "leans", "lean"};
+        static const std::set<std::string, std::less<>> worked_by_hand{
+            "painted", "carved",   "polished",  "stacked",  "nailed",   "bolted", "sewn",     "stitched",
+            "woven",   "forged",   "welded",    "glued",    "screwed",  "folded", "wrapped",  "tied",
+            "packed",  "oiled",    "sharpened", "mended",   "repaired", "dyed",   "printed",  "drawn",
+            "stamped", "engraved", "varnished", "hammered", "riveted",  "swept",  "scrubbed", "labelled",
+            "inked",   "sanded",   "whittled",  "glazed"};
         for (std::size_t i = 0; i < texts.size(); ++i) {
             if (is_title(texts[i])) continue;
             const std::vector<std::string>& ws = words[i];
@@ -6066,6 +6076,14 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                     }
                     if (opens_a_place(ws[j - 1]) || (!is_determiner(ws[j - 1]) && !adjective(ws[j - 1])))
                         break;
+                }
+                // (Or said to be worked by hand, as only a made thing is: "the labels were drawn by a
+                // painter", "each skip is painted green".)
+                if (!rests_there && k + 2 < ws.size() && is_copula(ws[k + 1])) {
+                    std::size_t v = k + 2;
+                    if (v + 1 < ws.size() && ws[v] == "been") ++v;
+                    if (v + 1 < ws.size() && adverb(ws[v]) && !verb_form(ws[v])) ++v;
+                    rests_there = v < ws.size() && worked_by_hand.count(ws[v]);
                 }
                 if (!rests_there) continue;
                 for (const Told& t : senses_told(ws[k]))

@@ -1423,6 +1423,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The archers string their bows at the end of the field.", "Each of them has shot for years.",
           "The arrows fly straight and thud into the straw.", "The arrows are pulled out by hand."},
          {"archer", "archer", "arrow", "arrow"}},
+        // A word whose usual sense is no thing, said to be worked by hand, is the made thing ("spring": the
+        // coil, not the season).
+        {{"Each spring is tied to the frame with twine."}, {"spring"}},
+        // A word more often said of how a thing is, after its article and before its verb, is the noun.
+        {{"The still hisses as it warms.", "Week by week the well goes deeper."}, {"still", "well"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
