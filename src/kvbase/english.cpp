@@ -2839,8 +2839,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
     std::erase_if(pairs, [&](const std::pair<int, int>& pair) {
         for (int c : links_of(p, pair.first, "CO", true))
             for (int j : links_of(p, c, "J", false))
+                // (Not an hour: "Tomorrow, at seven, the drum will turn".)
                 if (c > 1 && p.words[static_cast<std::size_t>(c) - 1].low == "," && j == c + 1 &&
-                    j < pair.first && more_adjective_than_noun(p.words[static_cast<std::size_t>(j)].low))
+                    j < pair.first && more_adjective_than_noun(p.words[static_cast<std::size_t>(j)].low) &&
+                    !number_word(p.words[static_cast<std::size_t>(j)].low))
                     return true;
         // ("..., with their rakes and baskets hung on the walls": what is with a thing, and how.)
         for (int i = pair.first - 1; i > 0; --i) {
@@ -3355,7 +3357,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 return next.low == "of" || is_copula(next.low) || is_helping_verb(next.low) ||
                        (verb_tag(next) && !look_up(next.low).known);
             }();
-            if (is_quantifier(w.low) || number_alone) {
+            // ("Behind it come eleven more": that many more of the ones said before.)
+            const bool more_of_them = w.low == "more" && part > 1 &&
+                                      number_word(p.words[static_cast<std::size_t>(part) - 1].low) &&
+                                      (static_cast<std::size_t>(part) + 1 >= nw ||
+                                       p.words[static_cast<std::size_t>(part) + 1].low != "than");
+            if (is_quantifier(w.low) || number_alone || more_of_them) {
                 // "Some of them", "the youngest of them": what follows "of"; "each one" alone: the ones
                 // said before.
                 int of_what = -1;
@@ -3364,7 +3371,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                         for (int j : links_of(p, of, "J", false)) of_what = j;
                 if (of_what < 0 || pronoun_number(p.words[static_cast<std::size_t>(of_what)].low) ||
                     p.words[static_cast<std::size_t>(of_what)].low == "them") {
-                    s.pronoun = 2;
+                    // (More of the one said before, said as many: "the first lorry turns in ... eleven
+                    // more".)
+                    s.pronoun = more_of_them ? 1 : 2;
                     // ("The other watches it": the one of the two not said.)
                     s.head_number =
                         of_what < 0 && (w.low == "one" || w.low == "each" || w.low == "other") ? 1 : 2;

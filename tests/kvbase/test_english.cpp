@@ -1427,7 +1427,14 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // coil, not the season).
         {{"Each spring is tied to the frame with twine."}, {"spring"}},
         // A word more often said of how a thing is, after its article and before its verb, is the noun.
-        {{"The still hisses as it warms.", "Week by week the well goes deeper."}, {"still", "well"}},
+        // An hour set off by commas before the subject is no phrase of what it wears.
+        {{"The still hisses as it warms.", "Week by week the well goes deeper.",
+          "On Monday, at nine, the ferry sails again."},
+         {"still", "well", "ferry"}},
+        // A number of "more" is that many more of the one said before, which a later "they" goes back to.
+        {{"At noon the first coach pulls into the square, its windows misted.",
+          "Behind it come six more, with bikes on their roofs.", "They park in a long line."},
+         {"coach", "coach", "coach"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
