@@ -2630,7 +2630,15 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             // (Nor things joined by "and" that the lexicon found run together as one word: "a hazel rod and
             // iron hooks" has no andiron.)
             const bool run_together = joined && e.base.find(' ') == std::string::npos;
-            if (e.known && !e.proper && !run_together) {
+            // (Nor words said apart that the lexicon has only as one word of another sort, or after a word of
+            // what sort: "three heavy weights" are no heavyweights, "a fruit cake" no eccentric.)
+            const Entry& last = look_up(p.words[i].low);
+            const bool one_word_of_another_sort =
+                e.base.find(' ') == std::string::npos &&
+                (more_adjective_than_noun(p.words[static_cast<std::size_t>(start)].low) ||
+                 e.filmable != last.filmable || e.creature != last.creature ||
+                 kinds_of_a_person(e.kinds) != kinds_of_a_person(last.kinds));
+            if (e.known && !e.proper && !run_together && !one_word_of_another_sort) {
                 best = &e;
                 n.first = start;
                 break;
@@ -2787,8 +2795,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 n.film = false;
             }
         }
+        // (The phrase's last word, or the head's own where the lexicon writes it as one: "cart wheels".)
         if (n.first != n.head) {
-            n.word = n.name.substr(n.name.rfind(' ') + 1);
+            if (n.name.find(' ') != std::string::npos) n.word = n.name.substr(n.name.rfind(' ') + 1);
             for (int k = n.first; k < n.head; ++k)
                 if (int at = f.noun_at[static_cast<std::size_t>(k)]; at >= 0) f.nouns[static_cast<std::size_t>(at)].absorbed = true;
         }
@@ -3216,10 +3225,17 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 auto of_the_place = [&](int a) {
                     const std::string& adj = p.words[static_cast<std::size_t>(a)].low;
                     std::size_t after = static_cast<std::size_t>(a) + 1;
-                    if (after + 1 < nw && p.words[after].low == "and" && adjective(p.words[after + 1].low))
+                    // ("It is cool and grey": the weather's word and another, of the day.)
+                    bool two_of_the_day = false;
+                    if (after + 1 < nw && p.words[after].low == "and" && adjective(p.words[after + 1].low)) {
+                        const std::string& other = p.words[after + 1].low;
+                        two_of_the_day = (of_the_weather(adj) || of_the_surroundings(adj)) &&
+                                         (of_the_weather(other) || of_the_surroundings(other) ||
+                                          other == "grey" || other == "gray");
                         after += 2;
+                    }
                     const std::string then = after < nw ? p.words[after].low : "";
-                    return of_the_surroundings(adj) || place_first || a_place_word(after) ||
+                    return of_the_surroundings(adj) || place_first || a_place_word(after) || two_of_the_day ||
                            (of_the_weather(adj) && (then == "now" || then == "today" || then == "tonight"));
                 };
                 if (w.low == "it")
@@ -3292,6 +3308,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                         // (The grammar may read such a word as one of how: "it is cold up here", "calm and
                         // quiet".)
                         std::vector<int> how = links_of(p, static_cast<int>(c), "Pa", false);
+                        // (Two of them joined: "it is cool and grey", the first.)
+                        for (int& a : how)
+                            for (int l : links_of(p, a, "AJla", true)) a = l;
                         std::vector<int> how_links = links_of(p, static_cast<int>(c), "MVa", false);
                         // ("it is calm and quiet" read as a verb, "calm", and another.)
                         for (int a : links_of(p, static_cast<int>(c), "I", false)) how_links.push_back(a);
@@ -3304,8 +3323,14 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                                  a == static_cast<int>(c) + 1))
                                 how.push_back(a);
                         }
+                        // ("It is getting cold now", "it is growing dark": the grammar's "getting" a noun.)
+                        if (c + 2 < nw &&
+                            (p.words[c + 1].low == "getting" || p.words[c + 1].low == "growing" ||
+                             p.words[c + 1].low == "turning"))
+                            how.push_back(static_cast<int>(c) + 2);
                         for (int a : how)
-                            if (p.words[static_cast<std::size_t>(a) - 1].low != "as" && of_the_place(a))
+                            if (p.words[static_cast<std::size_t>(a) - 1].low != "as" &&
+                                adjective(p.words[static_cast<std::size_t>(a)].low) && of_the_place(a))
                                 s.expletive = true;
                     }
                 f.subjects.push_back(s);

@@ -1435,6 +1435,17 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"At noon the first coach pulls into the square, its windows misted.",
           "Behind it come six more, with bikes on their roofs.", "They park in a long line."},
          {"coach", "coach", "coach"}},
+        // Words said apart that the lexicon writes as one word are the last word's thing: no heavyweight, no
+        // acrobat's cartwheel, no eccentric.
+        {{"Three heavy weights hang in the shaft.", "Against the barn lean two old cart wheels.",
+          "A large fruit cake sits on the table."},
+         {"weight", "wheel", "cake"}},
+        // "It is" two words of the weather or the light, or "getting" one, is of the place; not words of how
+        // a
+        // thing is.
+        {{"A blackbird sings on the wall.", "It is cool and grey.", "The soup is on the stove.",
+          "It is hot and thick.", "A robin hops along the fence.", "It is getting cold now."},
+         {"blackbird", "-", "soup", "soup", "robin", "-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
