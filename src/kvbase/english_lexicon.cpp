@@ -217,6 +217,9 @@ Chain chain_walk(unsigned long offset) {
         first = false;
         frontier = std::move(next);
     }
+    // A picture is one, not what the mind sees: "the view stretches for miles" is of the place.
+    if (c.filmable && c.abstract && std::find(c.kinds.begin(), c.kinds.end(), "cognition") != c.kinds.end())
+        c.filmable = false;
     // A structure that stands up on its own ("a tower", "the bridge", "a silo", "the rope bridge") is a thing
     // one films, not what is built into the land ("the walls", "a terrace").
     if (artifact && !c.filmable && !c.kinds.empty() &&

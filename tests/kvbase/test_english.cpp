@@ -1446,6 +1446,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"A blackbird sings on the wall.", "It is cool and grey.", "The soup is on the stove.",
           "It is hot and thick.", "A robin hops along the fence.", "It is getting cold now."},
          {"blackbird", "-", "soup", "soup", "robin", "-"}},
+        // What the eye takes in is no picture: the view is of the place.
+        {{"From the top of the hill the view stretches for miles.",
+          "A picture of the old mill hangs by the door."},
+         {"-", "picture"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
