@@ -574,10 +574,23 @@ Parse parse(const std::string& text) {
                 }
                 if (label.rfind("Rn", 0) == 0) {
                     // "their van snakes down the road" read as "the van that the snakes ...".
-                    Word right = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
+                    const std::size_t r = linkage_get_link_rword(lk, j);
+                    Word right = split_word(linkage_get_word(lk, r));
                     if (s_form(right.low) && look_up(right.low).creature && !s_verb_as_noun) {
                         ++odd;
-                        s_verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
+                        s_verb_as_noun = static_cast<int>(r);
+                    }
+                    // "The wool sack is sewn shut" read as the wool that sack is: a clause right after its
+                    // noun whose subject is a bare noun of one ("the food children eat" is of many) is a
+                    // compound's second noun.
+                    if (r == linkage_get_link_lword(lk, j) + 1 && (right.tag == "n" || right.tag == "n-u")) {
+                        bool subject = false, determined = false;
+                        for (int k = 0; k < links; ++k) {
+                            const std::string_view l = linkage_get_link_label(lk, k);
+                            if (linkage_get_link_lword(lk, k) == r && l.rfind("Ss", 0) == 0) subject = true;
+                            if (linkage_get_link_rword(lk, k) == r && l.rfind("D", 0) == 0) determined = true;
+                        }
+                        if (subject && !determined) odd += 2;
                     }
                 }
                 if (label.rfind("A", 0) == 0 && label.rfind("AN", 0) != 0 && label.rfind("AJ", 0) != 0 &&
@@ -760,23 +773,6 @@ Parse parse(const std::string& text) {
                     split_word(linkage_get_word(lk, l - 1)).low == ",")
                     ++odd;
             }
-            // "The wool sack is sewn shut" read as the wool that sack is: a clause with no "that" right after
-            // its noun, whose subject is a bare noun of one ("the food children eat" is of many), is a
-            // compound's second noun.
-            for (int j = 0; j < links; ++j) {
-                if (std::string_view(linkage_get_link_label(lk, j)).rfind("Rn", 0) != 0) continue;
-                const std::size_t r = linkage_get_link_rword(lk, j);
-                if (r != linkage_get_link_lword(lk, j) + 1) continue;
-                const Word head = split_word(linkage_get_word(lk, r));
-                if (head.tag != "n" && head.tag != "n-u") continue;
-                bool subject = false, determined = false;
-                for (int k = 0; k < links; ++k) {
-                    const std::string_view label = linkage_get_link_label(lk, k);
-                    if (linkage_get_link_lword(lk, k) == r && label.rfind("Ss", 0) == 0) subject = true;
-                    if (linkage_get_link_rword(lk, k) == r && label.rfind("D", 0) == 0) determined = true;
-                }
-                if (subject && !determined) odd += 2;
-            }
             // A verb of saying with its subject after it ("..., says Tom") follows a comma or a quote;
             // elsewhere that reading takes what the verb acts on for its speaker ("she had never held a
             // plane").
@@ -835,6 +831,10 @@ bool noun_tag(const Word& w) {
     return c == 'n' || c == 's' || c == 'p' || c == 'm' || c == 'f' || c == 'b' || c == 'l';
 }
 bool verb_tag(const Word& w) { return !w.tag.empty() && w.tag[0] == 'v'; }
+// The grammar read the word as a given name of its list (a man's, a woman's or either's).
+bool given_name_tag(const Word& w) {
+    return w.tag == "m" || w.tag == "f" || w.tag == "b";
+}
 // From `at`, right after an "it": a form of "take" (a helping word or two before it), whom it costs, how long
 // or how much ("an hour", "as long", "three hundred turns"), then "to" and a verb: "it will take him a week
 // to mend", "it takes an hour for the top to travel".
@@ -2560,8 +2560,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // the "Goodnight." said alone.)
         if (!look_up(w.low).known && dictionary_word_is_known(dictionary(), w.low.c_str())) {
             // (Or as a given name of its list: "Dennis leans over the table".)
-            const bool tagged = w.tag == "n" || w.tag.rfind("n-", 0) == 0 || w.tag == "s" || w.tag == "m" ||
-                                w.tag == "f" || w.tag == "b";
+            const bool tagged =
+                w.tag == "n" || w.tag.rfind("n-", 0) == 0 || w.tag == "s" || given_name_tag(w);
             const bool linked = std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
                 const int at = static_cast<int>(i);
                 return (k.r == at && (k.label[0] == 'D' || k.label[0] == 'O' || k.label[0] == 'J')) ||
@@ -2575,7 +2575,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // (Nor a given name the grammar knows, written with its capital inside the sentence: "At ten Frank
         // opens the door".)
         const bool capital_given_name =
-            (w.tag == "m" || w.tag == "f" || w.tag == "b") && w.low.size() > 2 &&
+            given_name_tag(w) && w.low.size() > 2 &&
             kv::re::search(
                 "(?<=[a-z,;] )" +
                     std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(w.low[0])))) +
@@ -2672,10 +2672,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // is a person's, whatever the lexicon's sense of the word: "At dawn Ruth opens the gate"; not
         // "Heather covers the hill", nor the way a place's name ends in, "Mill Lane is quiet", nor a
         // planet's, "Saturn". So is one the lexicon lacks, wherever it is said: "Jules looks at it".)
-        const bool given_subject =
-            (capital_given_name ||
-             ((w.tag == "m" || w.tag == "f" || w.tag == "b") && !look_up(w.low).known)) &&
-            s_subjects.count(static_cast<int>(i)) && !is_a(w.low, "way") && !proper_of_no_one(w.low);
+        const bool given_subject = (capital_given_name || (given_name_tag(w) && !look_up(w.low).known)) &&
+                                   s_subjects.count(static_cast<int>(i)) && !is_a(w.low, "way") &&
+                                   !proper_of_no_one(w.low);
         if (n.first == n.head && (people.count(n.word) || given_subject)) {
             n.film = n.creature = true;
             if (std::find(n.kinds.begin(), n.kinds.end(), "person") == n.kinds.end())
@@ -2710,7 +2709,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // A word the lexicon lacks, said as many, is named by its singular as a known word is ("the
         // pluckers"). (The grammar guesses its number from its links: "the pluckers come".) (Not a name the
         // grammar knows as one: "Elias".)
-        const bool a_name = w.tag == "m" || w.tag == "f" || w.tag == "b" || w.tag == "l";
+        const bool a_name = given_name_tag(w) || w.tag == "l";
         if (!head.known && n.first == n.head && w.low.ends_with("s") && !a_name) {
             const bool many =
                 n.number == 2 || std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
