@@ -3481,6 +3481,24 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             }
             int said_as = target;
             target = through_of(target, 0);
+            // "A pile of boots, coats and hats lies by the door": a heap of things listed is each of them.
+            std::vector<int> listed;
+            if (target == said_as && f.noun_at[static_cast<std::size_t>(target)] >= 0 &&
+                !f.nouns[static_cast<std::size_t>(f.noun_at[static_cast<std::size_t>(target)])].film)
+                for (int j : of_what(target))
+                    if (p.words[static_cast<std::size_t>(j)].tag.rfind("j", 0) == 0)
+                        for (int c : conjuncts(j))
+                            // (Things, not stuffs: "pieces of leather, metal and wool".)
+                            if (const int ci = f.noun_at[static_cast<std::size_t>(c)];
+                                ci >= 0 && f.nouns[static_cast<std::size_t>(ci)].film &&
+                                !look_up(p.words[static_cast<std::size_t>(c)].low).mass)
+                                listed.push_back(c);
+            if (listed.size() > 1) {
+                target = listed.front();
+                s.joined = said_as;
+            } else {
+                listed.clear();
+            }
             // "A dozen wooden houses stand": a number the grammar made the subject, its thing after it.
             if (f.noun_at[static_cast<std::size_t>(target)] < 0 &&
                 p.words[static_cast<std::size_t>(target)].tag.empty() &&
@@ -3562,6 +3580,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     if (oi >= 0) f.complements.push_back({static_cast<int>(f.subjects.size()), oi});
                 }
             f.subjects.push_back(s);
+            for (std::size_t l = 1; l < listed.size(); ++l) {
+                Subject also = s;
+                also.word = listed[l];
+                also.noun = f.noun_at[static_cast<std::size_t>(listed[l])];
+                f.subjects.push_back(also);
+            }
         }
         // Complements after pronoun subjects too.
         if (!f.subjects.empty() && f.subjects.back().pronoun && is_copula(p.words[static_cast<std::size_t>(verb)].low))

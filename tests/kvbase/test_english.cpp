@@ -1450,6 +1450,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"From the top of the hill the view stretches for miles.",
           "A picture of the old mill hangs by the door."},
          {"-", "picture"}},
+        // A heap of things listed is each of them; pieces of stuffs listed are no things.
+        {{"A heap of sacks, ropes and buckets waits by the door.",
+          "A saddle may have thirty or more pieces of leather, metal and wool, each one fitted by hand."},
+         {"sack+rope+bucket", "saddle"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
