@@ -2598,8 +2598,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             continue;
         Noun n;
         n.head = n.first = static_cast<int>(i);
+        const Entry& head = look_up(w.low);
         // The longest phrase of the lexicon that ends at this word.
-        const Entry* best = &look_up(w.low);
+        const Entry* best = &head;
         for (int len = LONGEST_PHRASE; len >= 2; --len) {
             int start = static_cast<int>(i) - len + 1;
             if (start < 1) continue;
@@ -2632,19 +2633,17 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             const bool run_together = joined && e.base.find(' ') == std::string::npos;
             // (Nor words said apart that the lexicon has only as one word of another sort, or after a word of
             // what sort: "three heavy weights" are no heavyweights, "a fruit cake" no eccentric.)
-            const Entry& last = look_up(p.words[i].low);
             const bool one_word_of_another_sort =
                 e.base.find(' ') == std::string::npos &&
                 (more_adjective_than_noun(p.words[static_cast<std::size_t>(start)].low) ||
-                 e.filmable != last.filmable || e.creature != last.creature ||
-                 kinds_of_a_person(e.kinds) != kinds_of_a_person(last.kinds));
+                 e.filmable != head.filmable || e.creature != head.creature ||
+                 kinds_of_a_person(e.kinds) != kinds_of_a_person(head.kinds));
             if (e.known && !e.proper && !run_together && !one_word_of_another_sort) {
                 best = &e;
                 n.first = start;
                 break;
             }
         }
-        const Entry& head = look_up(w.low);
         bool modifies = std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
             return k.label.rfind("AN", 0) == 0 && k.l == static_cast<int>(i);
         });
@@ -6134,8 +6133,8 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                     if (opens_a_place(ws[j - 1]) || (!is_determiner(ws[j - 1]) && !adjective(ws[j - 1])))
                         break;
                 }
-                // (Or said to be worked by hand, as only a made thing is: "the labels were drawn by a
-                // painter", "each skip is painted green".)
+                // (Or said to be worked by hand, as only a made thing is: "each spring is tied to the
+                // frame".)
                 if (!rests_there && k + 2 < ws.size() && is_copula(ws[k + 1])) {
                     std::size_t v = k + 2;
                     if (v + 1 < ws.size() && ws[v] == "been") ++v;
@@ -6176,7 +6175,10 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 if (!as_noun.count(w)) continue;
                 // (Nor a stuff, which the script about it speaks of as a stuff, "the ice" of a rink; nor is
                 // the other sense one, "puddle" of the builders' clay.)
-                if (std::find(e.kinds.begin(), e.kinds.end(), "matter") != e.kinds.end()) continue;
+                const auto a_stuff = [](const std::vector<std::string>& k) {
+                    return std::find(k.begin(), k.end(), "matter") != k.end();
+                };
+                if (a_stuff(e.kinds)) continue;
                 const std::vector<Told>& told = senses_told(w);
                 if (told.size() < 2) continue;
                 const std::string self = stem_of(w);
@@ -6187,16 +6189,12 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                     if (!one.known || one.creature) continue;
                     int score = 0;
                     for (const std::string& st : told[k].stems) score += st != self && script_stems.count(st);
-                    // (And by the words of its gloss the lexicon's kinds lack: "a projectile ... shot from a
-                    // bow" of an archery field's arrows, not the mark on a sign.)
-                    for (const std::string& st : told[k].gloss)
-                        score +=
-                            st != self && script_stems.count(st) &&
-                            std::find(told[k].stems.begin(), told[k].stems.end(), st) == told[k].stems.end();
+                    // (And by the words of its gloss: "a projectile ... shot from a bow" of an archery
+                    // field's arrows, not the mark on a sign.)
+                    for (const std::string& st : told[k].gloss) score += st != self && script_stems.count(st);
                     if (one.filmable == e.filmable)
                         usual = std::max(usual, score);
-                    else if (score > best_score &&
-                             std::find(one.kinds.begin(), one.kinds.end(), "matter") == one.kinds.end() &&
+                    else if (score > best_score && !a_stuff(one.kinds) &&
                              (one.kinds.empty() || !one.kinds.front().ends_with("material"))) {
                         best = k;
                         best_score = score;
@@ -6340,8 +6338,8 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         }
         for (const auto& [name, c] : said_of) {
             // (Most of them, by far: a "her" of another said near the name, "Dennis shakes her hand".)
-            const bool his = c.first >= 2 * c.second && c.first > c.second;
-            const bool hers = c.second >= 2 * c.first && c.second > c.first;
+            const auto by_far = [](int these, int those) { return these > 0 && these >= 2 * those; };
+            const bool his = by_far(c.first, c.second), hers = by_far(c.second, c.first);
             if (his == hers) continue;
             const std::string as = his ? "man" : "woman";
             const std::string& written = seen.at(name);

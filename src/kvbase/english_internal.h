@@ -43,7 +43,8 @@ const Entry& look_up(std::string_view noun);
 struct Told {
     std::string key;
     std::vector<std::string> stems;
-    std::vector<std::string> gloss;  // the stems of the sense's own gloss, its examples left out
+    // The stems of the sense's own gloss that `stems` lacks, its examples left out.
+    std::vector<std::string> gloss;
 };
 // Every sense of the noun (its base form's), in the lexicon's order; none for a word it lacks.
 const std::vector<Told>& senses_told(std::string_view noun);

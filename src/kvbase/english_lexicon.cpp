@@ -857,8 +857,12 @@ const std::vector<Told>& senses_told(std::string_view noun) {
                 level = std::move(up);
             }
             // The word itself tells nothing: every sense has it.
-            std::erase(t.stems, stem_of(key));
-            std::erase(t.gloss, stem_of(key));
+            const std::string self = stem_of(key);
+            std::erase(t.stems, self);
+            // (The gloss's own words only: those its kinds already tell are counted there.)
+            std::erase_if(t.gloss, [&](const std::string& st) {
+                return st == self || std::find(t.stems.begin(), t.stems.end(), st) != t.stems.end();
+            });
             out.push_back(std::move(t));
         }
         if (idx) free_index(idx);
