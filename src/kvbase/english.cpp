@@ -634,8 +634,12 @@ Parse parse(const std::string& text) {
                         // A phrase of the lexicon ("proboscis monkeys", "fruit bats") is the compound it
                         // reads; a creature before a verb's "-s" form is a creature at work, not a phrase
                         // that names no thing ("a fox trots", not the dance).
-                    } else if (s_form(right.low) &&
-                               !(acted_on(linkage_get_link_rword(lk, j)) && left.tag.rfind("j", 0) != 0)) {
+                    } else if (const std::size_t lw = linkage_get_link_lword(lk, j);
+                               s_form(right.low) &&
+                               !(acted_on(linkage_get_link_rword(lk, j)) && left.tag.rfind("j", 0) != 0) &&
+                               // (Nor one a number of many leads: "two copper stills stand".)
+                               !(lw > 1 && number_word(split_word(linkage_get_word(lk, lw - 1)).low) &&
+                                 look_up(right.low).plural)) {
                         // (What a verb acts on is a noun: "they eat the sheep nuts".)
                         ++odd;
                         if (!s_verb_as_noun) s_verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
@@ -1393,7 +1397,11 @@ Parse nouns_stood_in(const std::string& said, Parse p) {
         // too after its article or a number of it, "its shelves", "a dozen gouges".)
         const bool after_article = b == "the" || b == "a" || b == "an" || b == "of" || possessive_number(b);
         const bool unknown_after_article = !e.known && w.low.size() > 3 && after_article;
-        const bool said_as_noun = e.known && e.plural && (number_word(b) || (after_article && b != "of"));
+        // (Or one of things listed: "rakes, forks and an old wheelbarrow".)
+        const std::string& a = i + 1 < p.words.size() ? p.words[i + 1].low : b;
+        const bool listed = b == "," && (a == "and" || a == "," || a == "or");
+        const bool said_as_noun =
+            e.known && e.plural && (number_word(b) || (after_article && b != "of") || listed);
         if (!unknown_after_article && !said_as_noun && (!e.known || verb_form(w.low))) continue;
         stand_in_for(w.low,
                      e.known ? (e.plural ? "things" : "thing") : (w.low.back() == 's' ? "things" : "thing"));
@@ -1657,6 +1665,20 @@ Parse read_parse(const std::string& text) {
     Parse p = parse(text);
     // The words the parse was read from, where a plainer wording read better ("two" for "a pair of").
     std::string said = text;
+    // "Every hour or so he draws it off": "or so" says about how much, which the grammar may read as a noun
+    // ("or") and its clause; read without it.
+    if (std::any_of(p.words.begin(), p.words.end(),
+                    [](const Word& w) { return w.low == "or" && (noun_tag(w) || w.tag == "null"); })) {
+        static const kv::re::Pattern or_so(R"(\b or so\b)");
+        if (auto m = or_so.search(said)) {
+            const std::string again = said.substr(0, static_cast<std::size_t>(m->start(0))) +
+                                      said.substr(static_cast<std::size_t>(m->end(0)));
+            if (Parse without = parse(again); nulls(without) + without.odd <= nulls(p) + p.odd) {
+                p = std::move(without);
+                said = again;
+            }
+        }
+    }
     // "Every morning at six Bronwen unlocks the door": a time said first, which the grammar may read as the
     // subject where a name it does not know follows; read with the comma a writer might have put there.
     {
@@ -1666,20 +1688,53 @@ Parse read_parse(const std::string& text) {
             "(?:it|he|she|they|the|an?|his|her|its|"
             "their) [a-z])");
         // ("Every few steps it stops": or how often, where the grammar left words unlinked.)
-        if (auto m = time_first.search(text);
+        if (auto m = time_first.search(said);
             m && (is_a(m->group(1), "time period") ||
-                  (nulls(p) > 0 && (text.starts_with("Every ") || text.starts_with("Each "))))) {
+                  (nulls(p) > 0 && (said.starts_with("Every ") || said.starts_with("Each "))))) {
             const bool time_subject = std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
                 return subject_label(k.label) && k.l > 0 && k.l < 4 &&
                        p.words[static_cast<std::size_t>(k.l)].low == m->group(1);
             });
             const auto at = static_cast<std::size_t>(m->end(0));
-            if (const std::string again_said = text.substr(0, at) + "," + text.substr(at);
-                time_subject || nulls(p) > 0)
+            if (const std::string again_said = said.substr(0, at) + "," + said.substr(at);
+                time_subject || nulls(p) > 0) {
                 if (Parse again = parse(again_said); nulls(again) + again.odd <= nulls(p) + p.odd) {
                     p = std::move(again);
                     said = again_said;
+                } else if (time_subject && is_a(m->group(1), "time unit")) {
+                    // ("Every hour he draws it off": a unit the grammar does not take as a time said first,
+                    // read as the day it takes so.)
+                    const std::string as_day = said.substr(0, static_cast<std::size_t>(m->start(1))) + "day" +
+                                               said.substr(static_cast<std::size_t>(m->end(1)));
+                    if (Parse day = parse(as_day); nulls(day) + day.odd <= nulls(p) + p.odd) {
+                        p = std::move(day);
+                        said = as_day;
+                    }
                 }
+            }
+        }
+    }
+    // "Piece by piece the window grows": a noun said twice with "by" says how, which the grammar may read as
+    // a verb and its object; read as the one word of how it stands for.
+    {
+        // ("Row after row of wooden benches stretch": so is one said twice with "after" before "of", which
+        // says many of them.)
+        static const kv::re::Pattern by_itself(R"((?i)\b([a-z]+) (by|after) \1\b( of\b|,? ))");
+        if (auto m = by_itself.search(said);
+            m && (lower_ascii(m->group(2)) == "by" || m->group(3) == " of")) {
+            const auto at = static_cast<std::size_t>(m->start(0));
+            const std::string how = m->group(2) == "after" || m->group(2) == "After"
+                                        ? m->group(1) + "s of"
+                                        : std::string(at == 0 ? "Slowly " : "slowly ");
+            const std::string again =
+                said.substr(0, at) + how + said.substr(static_cast<std::size_t>(m->end(0)));
+            const bool as_verb = std::any_of(p.words.begin(), p.words.end(), [&](const Word& w) {
+                return w.low == lower_ascii(m->group(1)) && (verb_tag(w) || w.tag == "null");
+            });
+            if (Parse slowly = parse(again); as_verb && nulls(slowly) + slowly.odd <= nulls(p) + p.odd) {
+                p = std::move(slowly);
+                said = again;
+            }
         }
     }
     // "The older of the two is Fly": one of a number said, which the grammar reads as "of them".
@@ -2519,10 +2574,16 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         const Word& w = p.words[i];
         // (A capitalised word the grammar takes as it is, a verb's subject, is a name: "Oskar, who ...,
         // keeps an eye on the screens".)
+        // (Not a pronoun of no one thing, which opens a sentence with its capital: "Everything here is
+        // blue", "What makes them worth it?")
+        static const std::set<std::string, std::less<>> of_no_one{
+            "everything", "something", "nothing",  "anything", "everyone", "someone",
+            "anyone",     "everybody", "somebody", "anybody",  "nobody",   "what",
+            "whatever",   "who",       "whoever",  "which",    "whichever"};
         const bool named_subject =
             w.tag.empty() && letters(w.low) && w.low.size() > 2 && !look_up(w.low).known &&
             !is_subordinator(w.low) && !pronoun_number(w.low) && !is_determiner(w.low) &&
-            !is_quantifier(w.low) &&
+            !is_quantifier(w.low) && !of_no_one.count(w.low) &&
             text.find(static_cast<char>(std::toupper(static_cast<unsigned char>(w.low[0]))) +
                       w.low.substr(1)) != std::string::npos &&
             std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
@@ -2958,11 +3019,15 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 if (look_up(p.words[static_cast<std::size_t>(j)].low).plural &&
                     links_of(p, j, "D", true).empty())
                     leads = true;
-        // ("A blanket of snow", "a carpet of leaves": a covering said of a stuff of nature is that stuff.)
-        if (ni >= 0 && head.part)
+        // ("A blanket of snow", "a carpet of leaves": a covering said of a stuff of nature is that stuff; so
+        // is a piece of it, "a strip of night sky".)
+        if (ni >= 0 &&
+            (head.part || (head.kinds.size() == 2 && head.kinds[0] == "part" && head.kinds[1] == "thing")))
             for (int j : of_what(w))
                 if (const Entry& of = look_up(p.words[static_cast<std::size_t>(j)].low);
-                    of.known && !of.filmable && !of.creature && links_of(p, j, "D", true).empty())
+                    of.known && !of.filmable && !of.creature && links_of(p, j, "D", true).empty() &&
+                    (f.noun_at[static_cast<std::size_t>(j)] < 0 ||
+                     !f.nouns[static_cast<std::size_t>(f.noun_at[static_cast<std::size_t>(j)])].creature))
                     return j;
         if (!leads) return w;
         if (depth > 3) return w;
@@ -2987,6 +3052,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             if (k.r == sw && ((k.label.rfind("O", 0) == 0) ||
                               (k.label.rfind("C", 0) == 0 && k.label.rfind("CO", 0) != 0 &&
                                verb_tag(p.words[static_cast<std::size_t>(k.l)]))))
+                inner = true;
+        // (Nor one "whichever" leads, which says of another thing: "she sleeps on the covers of whichever
+        // tram has come in".)
+        for (int d : links_of(p, sw, "D", true))
+            if (const std::string& det = p.words[static_cast<std::size_t>(d)].low;
+                det == "whichever" || det == "whatever")
                 inner = true;
         // Nor is a verb's "-s" form read as the subject of a clause said of a noun without "that": "the son
         // packs the fleeces" as "the son [that] the packs ...".
@@ -3482,8 +3553,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             target = through_of(target, 0);
             // "A pile of boots, coats and hats lies by the door": a heap of things listed is each of them.
             std::vector<int> listed;
+            // (Not a thing of its own said of them: "old drawings of saints, ships and lions".)
             if (target == said_as && f.noun_at[static_cast<std::size_t>(target)] >= 0 &&
-                !f.nouns[static_cast<std::size_t>(f.noun_at[static_cast<std::size_t>(target)])].film)
+                !f.nouns[static_cast<std::size_t>(f.noun_at[static_cast<std::size_t>(target)])].film &&
+                !look_up(p.words[static_cast<std::size_t>(target)].low).filmable)
                 for (int j : of_what(target))
                     if (p.words[static_cast<std::size_t>(j)].tag.rfind("j", 0) == 0)
                         for (int c : conjuncts(j))
@@ -3510,6 +3583,19 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     }
                     if (p.words[k].tag.rfind("a", 0) != 0) break;
                 }
+            // "First in the queue is a narrowboat": an order said first as the subject, the thing after the
+            // verb.
+            // (Or after the first of the verbs "and" or a comma joins: "is a narrowboat, painted green".)
+            if (f.noun_at[static_cast<std::size_t>(target)] < 0 &&
+                p.words[static_cast<std::size_t>(target)].tag == "ord") {
+                std::vector<int> verbs = links_of(p, verb, "VJl", true);
+                verbs.insert(verbs.begin(), verb);
+                for (int v : verbs)
+                    for (int o : links_of(p, v, "O", false))
+                        if (f.noun_at[static_cast<std::size_t>(o)] >= 0 && target != o &&
+                            f.noun_at[static_cast<std::size_t>(target)] < 0)
+                            target = o;
+            }
             // "A shoal of archerfish": many of them, whatever the word's own form.
             if (target != said_as)
                 if (int ti = f.noun_at[static_cast<std::size_t>(target)]; ti >= 0) f.nouns[static_cast<std::size_t>(ti)].number = 2;
@@ -3777,6 +3863,17 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             m && given_name(m->group(1)))
             capitalised.insert(m->group(1));
     }
+    // The words the script writes in small letters ("the lock"), which a capitalised word after a name may be
+    // the thing of: "Hollin Lock" is a lock.
+    std::set<std::string> said_small;
+    for (const std::string& s : sentences)
+        for (std::size_t i = 0; i < s.size();) {
+            std::size_t j = i;
+            while (j < s.size() && std::isalpha(static_cast<unsigned char>(s[j]))) ++j;
+            if (j > i && std::islower(static_cast<unsigned char>(s[i])))
+                said_small.insert(s.substr(i, j - i));
+            i = j + 1;
+        }
     // "Dennis and June, a retired nurse,": a given name that is a month too, set beside a person's word, is
     // that person's wherever the script writes it.
     std::set<std::string> set_beside_a_person;
@@ -3836,7 +3933,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     const auto a_person_name = [&](const std::string& w) {
         const std::string low = lower_ascii(w);
         // (Nor a title: "Mrs Owen" is a woman of the name Owen.)
+        // (Nor a helping verb that opens a question: "Does Elena slip again?", "Is Tom ready?")
         return !pronoun_number(low) && !is_determiner(low) && !is_subordinator(low) && !opens_a_place(low) &&
+               !((is_helping_verb(low) || is_copula(low)) && !given_name(w)) &&
                (!adverb(low) || (given_name(w) && capitalised.count(w))) && !is_quantifier(low) &&
                !kv::re::match("(?:mrs|mr|miss|ms|dr)$", low) && a_name(w);
     };
@@ -4302,6 +4401,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     !(e.known && e.natural) &&
                     !(e.known && e.filmable && !given_name(m.group(1)) &&
                       known_noun(lower_ascii(m.group(2)))) &&
+                    // (Nor a thing's name ending in the word of a thing the script speaks of: "Hollin Lock".)
+                    !(said_small.count(lower_ascii(m.group(2))) && known_noun(lower_ascii(m.group(2))) &&
+                      !look_up(lower_ascii(m.group(2))).abstract &&
+                      !some_sense_a_person(lower_ascii(m.group(2)))) &&
                     // (Nor a work said as a title: "Farmer Giles".)
                     !work_title(m.group(1)))
                     full_names.emplace(m.group(0), m.group(1));
@@ -4498,11 +4601,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             // name set off after a thing said before it is that thing's, not the plain man's or woman's.
             std::string role = lower_ascii(c->group(1));
             std::string before = said.substr(0, static_cast<std::size_t>(c->start(1)));
-            // ("a stocky woman in a fleece hat called Bernadette": the one who wears or holds the made
-            // thing.)
+            // ("a stocky woman in a fleece hat called Bernadette", "a small man in black called Pavel": the
+            // one who wears or holds the made thing.)
             if (!look_up(role).creature)
                 if (auto w = kv::re::search(
-                        "\\b([a-z]+) (?:in|with) (?:an?|the|his|her|their) (?:[a-z-]+ ){0,3}$", before);
+                        "\\b([a-z]+) (?:in|with) (?:(?:an?|the|his|her|their) )?(?:[a-z-]+ ){0,3}$", before);
                     w && look_up(w->group(1)).known && look_up(w->group(1)).creature &&
                     nameable(w->group(1))) {
                     role = w->group(1);
@@ -4511,12 +4614,15 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             // ("a huge ginger Tamworth called Duchess": a breed said with a capital.)
             if (!nameable(role)) break;
             // ("The burner, an old man called Walter,": a thing that opens the sentence, set beside what the
-            // name is given to, is that one, whatever else the lexicon calls it.)
+            // name is given to, is that one, whatever else the lexicon calls it; "the conductor comes in, a
+            // small man ...": or after its verb.)
             if (auto r = kv::re::search(
                     "(?:^|" + BEFORE +
                         "(?:[a-z]+'s )?(?:[a-z]+ )??|(?:^|\\s)(?:[A-Z][a-z]+'s|[Tt]he [a-z]+s') (?:[a-z]+ "
                         ")??)"
-                        "([a-z]+)(?: of the [a-z]+)?(?: [a-z]+s)?, (?:an?|the) (?:(?!the |an? )[a-z-]+,? )*$",
+                        "([a-z]+)(?: of the [a-z]+)?(?: [a-z]+s(?: in| out| up| down| over| back| along| "
+                        "past)?)?, (?:an?|the) "
+                        "(?:(?!the |an? )[a-z-]+,? )*$",
                     before);
                 // (Not the object of a place said first: "At the foot of the hill, a long green narrowboat
                 // called ...".)
@@ -4696,8 +4802,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 const bool boat_name = !family.empty() && given_at >= 4 &&
                                        lower_ascii(said.substr(given_at - 4, 4)) == "the " &&
                                        capitalised.count(given);
+                // ("Frank Doyle, the night foreman,": a given name before a family name the lexicon lacks,
+                // though the given name is a word too.)
+                const bool with_family_name =
+                    !family.empty() && given_name(given) && !known_noun(lower_ascii(family.substr(1)));
                 const bool named =
-                    a_name(given) || boat_name ||
+                    a_name(given) || boat_name || with_family_name ||
                     (given_at == 0 && (look_up(kind).creature || !look_up(kind).animal_kinds.empty()) &&
                      !opens_a_place(low) && !is_subordinator(low) && !adjective(low) && !adverb(low));
                 // (A word the lexicon lacks is a thing only beside a word it lacks too, or a name written
@@ -4954,6 +5064,22 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     break;
                 }
                 if (!is_determiner(w) && !adjective(w)) break;
+            }
+            // "Owen, her apprentice, a tall young man with a soft voice": a plain man or woman set beside
+            // someone just said is that one, whom it says a "he" or "she" may mean.
+            if (m.person && plain_person(n.word)) {
+                int k = n.head - 1;
+                while (k > 1 && (is_determiner(f.p.words[static_cast<std::size_t>(k)].low) ||
+                                 adjective(f.p.words[static_cast<std::size_t>(k)].low)))
+                    --k;
+                if (const int before = k - 1; k > 1 && f.p.words[static_cast<std::size_t>(k)].low == "," &&
+                                              f.noun_at[static_cast<std::size_t>(before)] >= 0)
+                    if (const Noun& one =
+                            f.nouns[static_cast<std::size_t>(f.noun_at[static_cast<std::size_t>(before)])];
+                        is_person(one.kinds) && one.word != n.word) {
+                        if (const int sex = sex_of(n.word); sex != 0) called[one.word] = sex;
+                        continue;
+                    }
             }
             named.push_back(m);
         }
@@ -6228,7 +6354,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
     // the gate.").
     {
         static const kv::re::Pattern name_here(
-            "(?:^|(?<=[a-z,;] ))([A-Z][a-z]+)(?: [A-Z][a-z]+(?:[A-Z][a-z]+)?)?\\b");
+            "(?:^|(?<=[a-z,;] ))([A-Z][a-z]+)(?: ([A-Z][a-z]+(?:[A-Z][a-z]+)?))?\\b");
         static const kv::re::Pattern pronoun_after("\\b(he|his|him|she|her)\\b", kv::re::IGNORECASE);
         std::map<std::string, std::pair<int, int>> said_of;  // he's, she's
         std::map<std::string, std::string> seen;             // every such name, as written
@@ -6252,16 +6378,27 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             }
             // ("Long strips of light fall": nor a word of what sort that opens the sentence, which the
             // script never writes as a name inside one.)
-            if (auto first = kv::re::match("^([A-Z][a-z]+) [a-z]", text)) {
+            // ("Old Sam, who sweeps": nor before a name.)
+            if (auto first = kv::re::match("^([A-Z][a-z]+) ([A-Za-z])", text)) {
                 const std::string low = lower_ascii(first->group(1));
-                if (more_adjective_than_noun(low) && !capitalised_inside.count(first->group(1)))
+                if (more_adjective_than_noun(low) && !capitalised_inside.count(first->group(1)) &&
+                    (std::islower(static_cast<unsigned char>(first->group(2)[0])) ||
+                     !given_name(first->group(1))))
                     text.replace(0, low.size(), low);
             }
             for (const auto& m : name_here.finditer(text)) {
                 const std::string low = lower_ascii(m.group(1));
                 if (a_things.count(low)) continue;
-                if (std::any_of(s.things.begin(), s.things.end(),
-                                [&](const Thing& t) { return t.name == low && !t.known; })) {
+                // ("Old Jean Baird, who": the family name, where the reading made it a thing of no known
+                // kind.)
+                if (const std::string family = m.participated(2) ? lower_ascii(m.group(2)) : "";
+                    !family.empty() && std::any_of(s.things.begin(), s.things.end(), [&](const Thing& t) {
+                        return t.name == family && !t.known;
+                    })) {
+                    here.emplace(family, static_cast<std::size_t>(m.end(0)));
+                    seen.emplace(family, m.group(2));
+                } else if (std::any_of(s.things.begin(), s.things.end(),
+                                       [&](const Thing& t) { return t.name == low && !t.known; })) {
                     here.emplace(low, static_cast<std::size_t>(m.end(0)));
                     seen.emplace(low, m.group(1));
                 }

@@ -278,13 +278,15 @@ Chain chain_walk(unsigned long offset) {
     // A stuff someone works by hand is a thing one films, as any made thing ("the bronze", "the wool"),
     // unlike the ground, water or the weather.
     if (!c.filmable && std::any_of(c.kinds.begin(), c.kinds.end(), [](const std::string& k) {
-            return k == "alloy" || k == "metal" || k == "precious metal" || k == "fabric" ||
-                   k == "animal material";
+            return k == "alloy" || k == "metal" || k == "metallic element" || k == "precious metal" ||
+                   k == "fabric" || k == "animal material";
         }))
         c.made = true;
     // (So is a solid the lexicon files as one of its own with sorts of it, "the glass", "plastic"; not one of
     // the crystals, "the ice", nor a solid's form, "a cloud of powder".)
     if (!c.filmable && has_sorts && !c.kinds.empty() && c.kinds.front() == "solid") c.made = true;
+    // (So is a piece cut or broken from a whole, "a strip of lead", "the slices"; not a part of a body.)
+    if (!c.filmable && c.kinds.size() == 2 && c.kinds[0] == "part" && c.kinds[1] == "thing") c.made = true;
     // (A tube is a way only to the lexicon: "the pipes", "a barrel".)
     if (artifact && !c.filmable && std::find(c.kinds.begin(), c.kinds.end(), "tube") != c.kinds.end())
         c.made = true;
@@ -329,6 +331,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
     bool usual = false;
     bool worker_first = false;  // the usual sense is the first the lexicon lists but names, and one who works
     bool substance = false;               // the usual sense is a substance ("builder": what is put in soap)
+    bool metal = false;                   // ... or a metal
     bool quality = false, stuff = false;  // the usual sense is a quality (a colour), or a stuff (a metal)
     bool person = false;                  // the usual sense is a person
     bool made_usual = false;              // the usual sense is a made thing of no kind one films by name
@@ -366,7 +369,12 @@ Entry entry_of(IndexPtr idx, bool plural) {
             for (const std::string& k : c.kinds) {
                 if (k == "attribute") quality = true;
                 if (k == "matter" || k == "substance") stuff = true;
-                if (k == "substance") substance = true;
+                // (Not a metal, which is as much a thing one films: "two copper stills", not the policemen.)
+                if (k == "substance" && !metal) substance = true;
+                if (k == "metallic element" || k == "metal" || k == "alloy") {
+                    metal = true;
+                    substance = false;
+                }
             }
             e.kinds = c.kinds;
             e.synonyms = c.own;
@@ -401,7 +409,9 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 std::swap(e.kinds, c.kinds);  // (the person it was stays among its other senses)
                 person = false;
             } else if (!e.creature && c.person && !c.instance &&
-                       (((idx->tagged_cnt == 0 || substance) && agent) ||
+                       (((idx->tagged_cnt == 0 || substance ||
+                          (e.abstract && !e.filmable && count > 0 && count >= first_count)) &&
+                         agent) ||
                         (substance && !e.filmable &&
                          std::find(c.kinds.begin(), c.kinds.end(), "worker") != c.kinds.end()))) {
                 // (Also over a substance, however counted: "the builders", not what is put in soap; or one at

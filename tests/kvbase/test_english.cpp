@@ -1454,6 +1454,41 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"A heap of sacks, ropes and buckets waits by the door.",
           "A saddle may have thirty or more pieces of leather, metal and wool, each one fitted by hand."},
          {"sack+rope+bucket", "saddle"}},
+        // A given name before a family name the lexicon lacks is a name, though the given name is a word too;
+        // so is one after a word of what sort that opens the sentence; the founder is a person, not the
+        // horse's ailment.
+        {{"Frank Mellor, the night porter, locks the gates.", "He has worked here since he was a boy.",
+          "Old Ned, who has mended nets here for years, sits on the wall.", "He hums as he works.",
+          "Agnes Moss, the master founder, checks the moulds."},
+         {"porter", "porter", "man", "man", "founder"}},
+        // A name given after a verb and what the one wears is the one the sentence opens with; a question's
+        // helping verb is no first name.
+        {{"Then the conductor comes in, a small man in black called Ivo Lane.", "Does Ivo smile?",
+          "Is Ivo pleased?"},
+         {"conductor", "conductor", "conductor"}},
+        // A plain man set beside someone is that one: a later "he" is the apprentice, and a "she" not him.
+        {{"Ada Lowe, the weaver, has worked this loom for years.",
+          "Beside her works Tom, her apprentice, a tall young man with a soft voice and scorched sleeves.",
+          "He came to the mill two winters ago.",
+          "Every so often Tom stops the loom, and Ada checks the cloth.", "How does she know when to stop?"},
+         {"weaver", "apprentice", "apprentice", "apprentice+weaver", "weaver"}},
+        // A piece cut from a whole is a thing, a piece of the sky is the sky; a noun said twice with "by" or
+        // "after" says how or how many.
+        {{"Each strip is nailed to the frame.", "A strip of blue sky shows between the roofs.",
+          "Brick by brick the chimney goes up.", "Row after row of jars stand on the shelves."},
+         {"strip", "-", "chimney", "jar"}},
+        // What "whichever" leads is no subject of the sentence; a name that ends in the word of a thing the
+        // script speaks of is that thing; an order said first is no thing, what follows its verb is.
+        {{"The cat dozes on the bonnet of whichever van came in last.", "Kell Mill stands by the river.",
+          "The mill has ground corn for two hundred years.",
+          "Next in the queue is a lorry, loaded with hay."},
+         {"cat", "mill", "mill", "lorry"}},
+        // "Everything" is no thing; "or so" is no noun; a metal before a noun says what it is made of; a
+        // plural the grammar leaves out of a list is one of the things listed.
+        {{"Everything in the shop is covered in dust.", "The keeper rests in his hut.",
+          "Every hour or so he climbs the tower.", "Two copper pans hang over the stove.",
+          "Hoes, forks and a barrow lean against the shed."},
+         {"-", "keeper", "keeper", "pan", "hoe+fork+barrow"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
