@@ -970,6 +970,12 @@ std::string clause_opener(const Parse& p, int from) {
         }
         if (joined && !is_subordinator(w.low)) continue;
         if (w.low == "like" && !verb_tag(w)) return "like";
+        // ("The strap leaves her hands free, which is how a picker can fill a basket": the way it is said
+        // of, no main clause.)
+        if (w.low == "how" && i >= 2 && is_copula(p.words[static_cast<std::size_t>(i - 1)].low) &&
+            (p.words[static_cast<std::size_t>(i - 2)].low == "which" ||
+             p.words[static_cast<std::size_t>(i - 2)].low == "that"))
+            return "how";
         if (w.low == "way" && i > 0 && p.words[static_cast<std::size_t>(i - 1)].low == "the" &&
             !somewhere(static_cast<std::size_t>(i) + 1))
             return "the way";
@@ -2723,6 +2729,14 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         const bool counted = before == "a" || before == "an" || before == "one" || before == "another" ||
                              before == "each" || before == "every" || possessive_number(before) ||
                              before == "'s";
+        // ("A pile of split logs", "a log": wood counted, as many or as one, is pieces of it, each a thing;
+        // not a tree's name, "tall alders", which the wood is named after.)
+        if (!n.film && best->known && !best->abstract && !best->kinds.empty() &&
+            best->kinds.front() == "wood" &&
+            std::find(best->other_kinds.begin(), best->other_kinds.end(), "tree") ==
+                best->other_kinds.end() &&
+            ((best->plural && w.tag != "n-u") || counted))
+            n.film = true;
         if (creatures && !n.creature && !best->animal_kinds.empty() && (!best->mass || counted)) {
             n.film = true;
             n.creature = true;
@@ -3313,7 +3327,16 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     for (std::size_t c = static_cast<std::size_t>(part) + 1; c < nw && c <= static_cast<std::size_t>(part) + 4; ++c) {
                         if (is_boundary_mark(p.words[c].low)) break;
                         if (!is_copula(p.words[c].low)) continue;
+                        // ("It is slow work, and hard on the back": the first of words joined.)
+                        std::vector<int> objects;
                         for (int o : links_of(p, static_cast<int>(c), "O", false))
+                            if (p.words[static_cast<std::size_t>(o)].tag.rfind("j", 0) == 0) {
+                                const std::vector<int> joined = conjuncts(o);
+                                if (!joined.empty()) objects.push_back(joined.front());
+                            } else {
+                                objects.push_back(o);
+                            }
+                        for (int o : objects)
                             if (int oi = f.noun_at[static_cast<std::size_t>(o)]; oi >= 0) {
                                 const Noun& on = f.nouns[static_cast<std::size_t>(oi)];
                                 // A bare word that is an adjective too is said as one ("it has been cold").
@@ -5615,9 +5638,13 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     !det.empty()  ? f.p.words[static_cast<std::size_t>(det.front())].low
                     : n.first > 0 ? f.p.words[static_cast<std::size_t>(n.first - 1)].low
                                   : std::string();
+                // (Not someone's, said with "his" or "her": "the hall was opened by a boxer, and his
+                // photograph hangs above the bar"; a boat's "her" is hers.)
                 if (m.film && !m.creature && possessive_number(owner_said) &&
-                    std::any_of(mine.begin(), mine.end(),
-                                [](const Mention& o) { return o.main && o.about && !o.creature; }))
+                    std::any_of(mine.begin(), mine.end(), [&](const Mention& o) {
+                        return o.main && o.about && !o.creature && owner_said != "his" &&
+                               (owner_said != "her" || ridden(o.word));
+                    }))
                     m.film = false;
                 // "Its iron door shuts", "its bricks are glowing" after the oven: a made thing said as the
                 // one a made thing's "its" goes back to is a part of that one; "its bag" of a teal is its
@@ -6320,7 +6347,10 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                     for (const std::string& st : told[k].gloss) score += st != self && script_stems.count(st);
                     if (one.filmable == e.filmable)
                         usual = std::max(usual, score);
-                    else if (score > best_score && !a_stuff(one.kinds) &&
+                    // (A metal, though, is a stuff worked by hand: "the lead" of a glazier's strips.)
+                    else if (score > best_score &&
+                             (!a_stuff(one.kinds) || std::find(one.kinds.begin(), one.kinds.end(),
+                                                               "metallic element") != one.kinds.end()) &&
                              (one.kinds.empty() || !one.kinds.front().ends_with("material"))) {
                         best = k;
                         best_score = score;
@@ -6443,7 +6473,9 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                     const std::string low = lower_ascii(w);
                     if ((std::isupper(static_cast<unsigned char>(w[0])) && given_name(w)) ||
                         (std::islower(static_cast<unsigned char>(w[0])) && is_person_word(base_form(low)) &&
-                         !more_adjective_than_noun(low)))
+                         !more_adjective_than_noun(low) &&
+                         // (Not many, whom no "he" or "she" is: "shares a flask with the pickers. He has".)
+                         !(look_up(low).known && look_up(low).plural)))
                         other = true;
                 }
                 if (other) continue;

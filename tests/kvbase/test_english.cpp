@@ -1489,6 +1489,24 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Every hour or so he climbs the tower.", "Two copper pans hang over the stove.",
           "Hoes, forks and a barrow lean against the shed."},
          {"-", "keeper", "keeper", "pan", "hoe+fork+barrow"}},
+        // Many people said between a name and a "she" are not whom the "she" means; a made thing someone has,
+        // said with "his", is no part of the thing before it.
+        {{"Sam leans on the gate and talks with the pickers.", "She has known them for years.",
+          "The hall was built by a local carpenter in 1920, and his portrait still hangs above the stage."},
+         {"woman", "woman", "hall+portrait"}},
+        // A metal the script speaks of by its own words is the metal, not the usual sense of its word.
+        {{"The saddler cuts a strip of soft grey lead with his knife.",
+          "The lead keeps its shape once it is lifted away, heavy and dull as old metal.",
+          "He bends it round the horse's back."},
+         {"saddler", "lead", "saddler"}},
+        // "It is" slow work is of no thing, though "and" follows; the way something is done, said after
+        // "which
+        // is how", is no main clause; wood counted is logs, each a thing.
+        {{"The pickers fill a basket.", "It is slow work, and hard on the back.",
+          "The belt leaves both his hands free, which is how a good mason can lay bricks twice as fast as a "
+          "beginner.",
+          "A stack of split logs waits by the stove.", "The logs crack in the fire."},
+         {"picker", "-", "belt", "log", "log"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
