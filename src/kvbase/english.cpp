@@ -637,9 +637,22 @@ Parse parse(const std::string& text) {
                     } else if (const std::size_t lw = linkage_get_link_lword(lk, j);
                                s_form(right.low) &&
                                !(acted_on(linkage_get_link_rword(lk, j)) && left.tag.rfind("j", 0) != 0) &&
-                               // (Nor one a number of many leads: "two copper stills stand".)
+                               // (Nor one a number of many leads, "two copper stills stand"; nor a plural
+                               // that is the subject of a verb after it, "a row of steel sinks runs".)
                                !(lw > 1 && number_word(split_word(linkage_get_word(lk, lw - 1)).low) &&
-                                 look_up(right.low).plural)) {
+                                 look_up(right.low).plural) &&
+                               !(look_up(right.low).plural && [&] {
+                                   const auto r = linkage_get_link_rword(lk, j);
+                                   for (int k = 0; k < links; ++k)
+                                       if (linkage_get_link_lword(lk, k) == r &&
+                                           subject_label(linkage_get_link_label(lk, k)) &&
+                                           linkage_get_link_rword(lk, k) == r + 1) {
+                                           const Word v = split_word(linkage_get_word(lk, r + 1));
+                                           return v.tag == "v" && verb_word(v.low) &&
+                                                  !is_place_preposition(v.low) && !adverb(v.low);
+                                       }
+                                   return false;
+                               }())) {
                         // (What a verb acts on is a noun: "they eat the sheep nuts".)
                         ++odd;
                         if (!s_verb_as_noun) s_verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
@@ -1671,6 +1684,36 @@ Parse read_parse(const std::string& text) {
     Parse p = parse(text);
     // The words the parse was read from, where a plainer wording read better ("two" for "a pair of").
     std::string said = text;
+    // "There are vans from the building trade, a taxi and a white car": things listed after "there is", the
+    // first with a phrase of where it is from or what it has, which the grammar reads as the list's; read
+    // without the phrase, the things stand apart.
+    {
+        static const kv::re::Pattern there_listed(
+            R"(^(There (?:is|are|was|were) (?:an?|the|some|two|three|four|five|six|[a-z]+s)\b[^,]*?)( (?:from|with|in|on|of|for|at|by) [^,]+)(?=, (?:an?|the|some|two|three|four|five|six|[a-z]+s)\b))");
+        const bool list_after_first = [&] {
+            for (const Link& k : p.links)
+                if (k.label.rfind("SJl", 0) == 0) {
+                    // (The first thing listed the verb acts on is the list's first: read so already.)
+                    for (const Link& o : p.links)
+                        if (o.label.rfind("O", 0) == 0 && o.r == k.l &&
+                            is_copula(p.words[static_cast<std::size_t>(o.l)].low))
+                            return false;
+                }
+            return true;
+        }();
+        if (auto m = there_listed.match(said); m && list_after_first) {
+            const std::string again = m->group(1) + said.substr(static_cast<std::size_t>(m->end(2)));
+            if (Parse apart = parse(again);
+                nulls(apart) + apart.odd <= nulls(p) + p.odd &&
+                std::any_of(apart.links.begin(), apart.links.end(), [&](const Link& k) {
+                    return k.label.rfind("O", 0) == 0 &&
+                           apart.words[static_cast<std::size_t>(k.r)].tag.rfind("j", 0) == 0;
+                })) {
+                p = std::move(apart);
+                said = again;
+            }
+        }
+    }
     // "Every hour or so he draws it off": "or so" says about how much, which the grammar may read as a noun
     // ("or") and its clause; read without it.
     if (std::any_of(p.words.begin(), p.words.end(),
@@ -4136,7 +4179,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 // (After the copula a word with a sense that is a person names one, whatever its usual
                 // sense: "she is the bell founder"; or one who does a thing, where its usual sense is an
                 // animal: "a barrel racer".)
-                if ((nameable(base) && some_sense_a_person(base) &&
+                // (Not a word the lexicon has as someone only by a name: "he was born here".)
+                if ((nameable(base) && some_sense_a_person(base) && !(e.known && e.usual_proper) &&
                      (is_person_word(base) || !look_up(base).filmable ||
                       (look_up(base).creature && agent_ending(base)))) ||
                     made_agent(w)) {

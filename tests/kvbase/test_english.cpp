@@ -1507,6 +1507,19 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "beginner.",
           "A stack of split logs waits by the stove.", "The logs crack in the fire."},
          {"picker", "-", "belt", "log", "log"}},
+        // A plural that is a verb's "-s" form too, said after a stuff and before its own verb, is the things
+        // made of it.
+        {{"The oak barrels wait along the far wall.", "The leather straps hang from the hooks.",
+          "The copper pots stand on the shelf."},
+         {"barrel", "strap", "pot"}},
+        // Things listed after "there are", the first with a phrase of its own, are each of them.
+        {{"There are lorries from the quarry, a tractor, an old van and a bus full of children.",
+          "There are boats with red sails, a ferry and two tugs in the harbour."},
+         {"lorry+tractor+van+bus", "boat+ferry+tug"}},
+        // "He was born" says no work of his, though the lexicon has someone by the name Born.
+        {{"The vet waves from her van.", "Bert Lowe walks up from the cottage, leaning on a stick.",
+          "He was born in the cottage ninety years ago."},
+         {"vet", "man", "man"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
