@@ -571,6 +571,16 @@ Parse parse(const std::string& text) {
                     Word l = split_word(linkage_get_word(lk, linkage_get_link_lword(lk, j)));
                     Word r = split_word(linkage_get_word(lk, linkage_get_link_rword(lk, j)));
                     if (l.tag.rfind("a", 0) == 0 || r.tag.rfind("a", 0) == 0) ++odd;
+                    // A verb's "-s" form joined to a noun as the subject of a word after it ("hangs the key
+                    // by the door and walks slowly back" read as the door and the walks backing).
+                    if (label.rfind("SJr", 0) == 0 && s_form(r.low) && verb_word(r.low)) {
+                        const auto conj = linkage_get_link_lword(lk, j);
+                        for (int k = 0; k < links; ++k)
+                            if (linkage_get_link_lword(lk, k) == conj &&
+                                subject_label(linkage_get_link_label(lk, k)) &&
+                                linkage_get_link_rword(lk, k) > linkage_get_link_rword(lk, j) + 1)
+                                ++odd;
+                    }
                 }
                 if (label.rfind("Rn", 0) == 0) {
                     // "their van snakes down the road" read as "the van that the snakes ...".

@@ -277,10 +277,13 @@ Chain chain_walk(unsigned long offset) {
     if (c.food && !c.filmable) c.made = true;
     // A stuff someone works by hand is a thing one films, as any made thing ("the bronze", "the wool"),
     // unlike the ground, water or the weather.
-    if (!c.filmable && std::any_of(c.kinds.begin(), c.kinds.end(), [](const std::string& k) {
-            return k == "alloy" || k == "metal" || k == "metallic element" || k == "precious metal" ||
-                   k == "fabric" || k == "animal material";
-        }))
+    // (So is metal itself: "the metal pours into the mould".)
+    const auto worked_by_hand = [](const std::string& k) {
+        return k == "alloy" || k == "metal" || k == "metallic element" || k == "precious metal" ||
+               k == "fabric" || k == "animal material";
+    };
+    if (!c.filmable && (std::any_of(c.kinds.begin(), c.kinds.end(), worked_by_hand) ||
+                        std::find(c.own.begin(), c.own.end(), "metallic element") != c.own.end()))
         c.made = true;
     // (So is a solid the lexicon files as one of its own with sorts of it, "the glass", "plastic"; not one of
     // the crystals, "the ice", nor a solid's form, "a cloud of powder".)

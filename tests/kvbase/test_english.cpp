@@ -1520,6 +1520,14 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The vet waves from her van.", "Bert Lowe walks up from the cottage, leaning on a stick.",
           "He was born in the cottage ninety years ago."},
          {"vet", "man", "man"}},
+        // A verb's "-s" form after "and" is the verb of the one the sentence opens with, not a noun joined to
+        // the thing before it.
+        {{"Ada, the keeper, waits.",
+          "Ada closes the hut, leaves the torch on its shelf by the window and walks slowly back to the "
+          "van."},
+         {"keeper", "keeper"}},
+        // Metal itself is a stuff worked by hand, as a metal is.
+        {{"The hot metal is poured into the moulds.", "It cools slowly in the sand."}, {"metal", "metal"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
