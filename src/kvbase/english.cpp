@@ -3088,8 +3088,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     leads = true;
         // ("A blanket of snow", "a carpet of leaves": a covering said of a stuff of nature is that stuff; so
         // is a piece of it, "a strip of night sky".)
-        if (ni >= 0 &&
-            (head.part || (head.kinds.size() == 2 && head.kinds[0] == "part" && head.kinds[1] == "thing")))
+        if (ni >= 0 && (head.part || piece_of_a_whole(head.kinds)))
             for (int j : of_what(w))
                 if (const Entry& of = look_up(p.words[static_cast<std::size_t>(j)].low);
                     of.known && !of.filmable && !of.creature && links_of(p, j, "D", true).empty() &&

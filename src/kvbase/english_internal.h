@@ -76,6 +76,8 @@ bool weather_verb(std::string_view word);
 bool of_the_weather(std::string_view word);
 // The word has the ending of one made to name who does a thing ("climber", "sailor", "fireman", "florist").
 bool agent_ending(std::string_view word);
+// The kinds are those of a piece cut or broken from a whole ("strip", "slice"), not of a part of a body.
+bool piece_of_a_whole(const std::vector<std::string>& kinds);
 bool lexicon_ready();
 std::string lower_ascii(std::string_view s);
 

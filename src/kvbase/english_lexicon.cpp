@@ -289,7 +289,7 @@ Chain chain_walk(unsigned long offset) {
     // the crystals, "the ice", nor a solid's form, "a cloud of powder".)
     if (!c.filmable && has_sorts && !c.kinds.empty() && c.kinds.front() == "solid") c.made = true;
     // (So is a piece cut or broken from a whole, "a strip of lead", "the slices"; not a part of a body.)
-    if (!c.filmable && c.kinds.size() == 2 && c.kinds[0] == "part" && c.kinds[1] == "thing") c.made = true;
+    if (!c.filmable && piece_of_a_whole(c.kinds)) c.made = true;
     // (A tube is a way only to the lexicon: "the pipes", "a barrel".)
     if (artifact && !c.filmable && std::find(c.kinds.begin(), c.kinds.end(), "tube") != c.kinds.end())
         c.made = true;
@@ -1072,6 +1072,10 @@ bool is_a(std::string_view noun, std::string_view kind) {
 
 bool agent_ending(std::string_view word) {
     return word.ends_with("er") || word.ends_with("or") || word.ends_with("man") || word.ends_with("ist");
+}
+
+bool piece_of_a_whole(const std::vector<std::string>& kinds) {
+    return kinds.size() == 2 && kinds[0] == "part" && kinds[1] == "thing";
 }
 
 bool filmable(std::string_view noun) {
