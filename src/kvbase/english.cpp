@@ -562,6 +562,13 @@ Parse parse(const std::string& text) {
                 }
                 return false;
             };
+            // The verb the word is the subject of, or 0.
+            auto verb_of = [&](std::size_t w) -> std::size_t {
+                for (int j = 0; j < links; ++j)
+                    if (linkage_get_link_lword(lk, j) == w && subject_label(linkage_get_link_label(lk, j)))
+                        return linkage_get_link_rword(lk, j);
+                return 0;
+            };
             for (int j = 0; j < links; ++j) {
                 std::string_view label = linkage_get_link_label(lk, j);
                 has_subject = has_subject || subject_label(label);
@@ -573,14 +580,9 @@ Parse parse(const std::string& text) {
                     if (l.tag.rfind("a", 0) == 0 || r.tag.rfind("a", 0) == 0) ++odd;
                     // A verb's "-s" form joined to a noun as the subject of a word after it ("hangs the key
                     // by the door and walks slowly back" read as the door and the walks backing).
-                    if (label.rfind("SJr", 0) == 0 && s_form(r.low) && verb_word(r.low)) {
-                        const auto conj = linkage_get_link_lword(lk, j);
-                        for (int k = 0; k < links; ++k)
-                            if (linkage_get_link_lword(lk, k) == conj &&
-                                subject_label(linkage_get_link_label(lk, k)) &&
-                                linkage_get_link_rword(lk, k) > linkage_get_link_rword(lk, j) + 1)
-                                ++odd;
-                    }
+                    if (label.rfind("SJr", 0) == 0 && s_form(r.low) && verb_word(r.low) &&
+                        verb_of(linkage_get_link_lword(lk, j)) > linkage_get_link_rword(lk, j) + 1)
+                        ++odd;
                 }
                 if (label.rfind("Rn", 0) == 0) {
                     // "their van snakes down the road" read as "the van that the snakes ...".
@@ -652,16 +654,11 @@ Parse parse(const std::string& text) {
                                !(lw > 1 && number_word(split_word(linkage_get_word(lk, lw - 1)).low) &&
                                  look_up(right.low).plural) &&
                                !(look_up(right.low).plural && [&] {
-                                   const auto r = linkage_get_link_rword(lk, j);
-                                   for (int k = 0; k < links; ++k)
-                                       if (linkage_get_link_lword(lk, k) == r &&
-                                           subject_label(linkage_get_link_label(lk, k)) &&
-                                           linkage_get_link_rword(lk, k) == r + 1) {
-                                           const Word v = split_word(linkage_get_word(lk, r + 1));
-                                           return v.tag == "v" && verb_word(v.low) &&
-                                                  !is_place_preposition(v.low) && !adverb(v.low);
-                                       }
-                                   return false;
+                                   const std::size_t r = linkage_get_link_rword(lk, j);
+                                   if (verb_of(r) != r + 1) return false;
+                                   const Word v = split_word(linkage_get_word(lk, r + 1));
+                                   return v.tag == "v" && verb_word(v.low) && !is_place_preposition(v.low) &&
+                                          !adverb(v.low);
                                }())) {
                         // (What a verb acts on is a noun: "they eat the sheep nuts".)
                         ++odd;
@@ -1694,13 +1691,15 @@ Parse read_parse(const std::string& text) {
     Parse p = parse(text);
     // The words the parse was read from, where a plainer wording read better ("two" for "a pair of").
     std::string said = text;
+    // A reading of other words no worse than the one kept.
+    const auto no_worse = [&p](const Parse& q) { return nulls(q) + q.odd <= nulls(p) + p.odd; };
     // "There are vans from the building trade, a taxi and a white car": things listed after "there is", the
     // first with a phrase of where it is from or what it has, which the grammar reads as the list's; read
     // without the phrase, the things stand apart.
     {
         static const kv::re::Pattern there_listed(
             R"(^(There (?:is|are|was|were) (?:an?|the|some|two|three|four|five|six|[a-z]+s)\b[^,]*?)( (?:from|with|in|on|of|for|at|by) [^,]+)(?=, (?:an?|the|some|two|three|four|five|six|[a-z]+s)\b))");
-        const bool list_after_first = [&] {
+        const auto list_after_first = [&] {
             for (const Link& k : p.links)
                 if (k.label.rfind("SJl", 0) == 0) {
                     // (The first thing listed the verb acts on is the list's first: read so already.)
@@ -1710,12 +1709,11 @@ Parse read_parse(const std::string& text) {
                             return false;
                 }
             return true;
-        }();
-        if (auto m = there_listed.match(said); m && list_after_first) {
+        };
+        if (auto m = there_listed.match(said); m && list_after_first()) {
             const std::string again = m->group(1) + said.substr(static_cast<std::size_t>(m->end(2)));
             if (Parse apart = parse(again);
-                nulls(apart) + apart.odd <= nulls(p) + p.odd &&
-                std::any_of(apart.links.begin(), apart.links.end(), [&](const Link& k) {
+                no_worse(apart) && std::any_of(apart.links.begin(), apart.links.end(), [&](const Link& k) {
                     return k.label.rfind("O", 0) == 0 &&
                            apart.words[static_cast<std::size_t>(k.r)].tag.rfind("j", 0) == 0;
                 })) {
@@ -1732,7 +1730,7 @@ Parse read_parse(const std::string& text) {
         if (auto m = or_so.search(said)) {
             const std::string again = said.substr(0, static_cast<std::size_t>(m->start(0))) +
                                       said.substr(static_cast<std::size_t>(m->end(0)));
-            if (Parse without = parse(again); nulls(without) + without.odd <= nulls(p) + p.odd) {
+            if (Parse without = parse(again); no_worse(without)) {
                 p = std::move(without);
                 said = again;
             }
@@ -1757,7 +1755,7 @@ Parse read_parse(const std::string& text) {
             const auto at = static_cast<std::size_t>(m->end(0));
             if (const std::string again_said = said.substr(0, at) + "," + said.substr(at);
                 time_subject || nulls(p) > 0) {
-                if (Parse again = parse(again_said); nulls(again) + again.odd <= nulls(p) + p.odd) {
+                if (Parse again = parse(again_said); no_worse(again)) {
                     p = std::move(again);
                     said = again_said;
                 } else if (time_subject && is_a(m->group(1), "time unit")) {
@@ -1765,7 +1763,7 @@ Parse read_parse(const std::string& text) {
                     // read as the day it takes so.)
                     const std::string as_day = said.substr(0, static_cast<std::size_t>(m->start(1))) + "day" +
                                                said.substr(static_cast<std::size_t>(m->end(1)));
-                    if (Parse day = parse(as_day); nulls(day) + day.odd <= nulls(p) + p.odd) {
+                    if (Parse day = parse(as_day); no_worse(day)) {
                         p = std::move(day);
                         said = as_day;
                     }
@@ -1790,7 +1788,7 @@ Parse read_parse(const std::string& text) {
             const bool as_verb = std::any_of(p.words.begin(), p.words.end(), [&](const Word& w) {
                 return w.low == lower_ascii(m->group(1)) && (verb_tag(w) || w.tag == "null");
             });
-            if (Parse slowly = parse(again); as_verb && nulls(slowly) + slowly.odd <= nulls(p) + p.odd) {
+            if (Parse slowly = parse(again); as_verb && no_worse(slowly)) {
                 p = std::move(slowly);
                 said = again;
             }
@@ -3665,11 +3663,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 p.words[static_cast<std::size_t>(target)].tag == "ord") {
                 std::vector<int> verbs = links_of(p, verb, "VJl", true);
                 verbs.insert(verbs.begin(), verb);
-                for (int v : verbs)
-                    for (int o : links_of(p, v, "O", false))
-                        if (f.noun_at[static_cast<std::size_t>(o)] >= 0 && target != o &&
-                            f.noun_at[static_cast<std::size_t>(target)] < 0)
+                for (std::size_t v = 0; v < verbs.size() && f.noun_at[static_cast<std::size_t>(target)] < 0;
+                     ++v)
+                    for (int o : links_of(p, verbs[v], "O", false))
+                        if (f.noun_at[static_cast<std::size_t>(o)] >= 0) {
                             target = o;
+                            break;
+                        }
             }
             // "A shoal of archerfish": many of them, whatever the word's own form.
             if (target != said_as)
@@ -3942,13 +3942,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     // the thing of: "Hollin Lock" is a lock.
     std::set<std::string> said_small;
     for (const std::string& s : sentences)
-        for (std::size_t i = 0; i < s.size();) {
-            std::size_t j = i;
-            while (j < s.size() && std::isalpha(static_cast<unsigned char>(s[j]))) ++j;
-            if (j > i && std::islower(static_cast<unsigned char>(s[i])))
-                said_small.insert(s.substr(i, j - i));
-            i = j + 1;
-        }
+        for (std::string& w : kv::re::findall("\\b[a-z]+\\b", s)) said_small.insert(std::move(w));
     // "Dennis and June, a retired nurse,": a given name that is a month too, set beside a person's word, is
     // that person's wherever the script writes it.
     std::set<std::string> set_beside_a_person;
