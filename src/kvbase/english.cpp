@@ -314,6 +314,16 @@ Word split_word(const char* raw) {
 bool subject_label(std::string_view l) { return l.size() >= 1 && l[0] == 'S' && !(l.size() >= 2 && l[1] == 'J'); }
 bool inverted_label(std::string_view l) { return l.rfind("SI", 0) == 0 || l.rfind("SFI", 0) == 0; }
 
+// English's regular plurals undone: "pluckers", "ferries", "latches".
+std::string singular_by_rule(const std::string& w) {
+    const auto ends = [&](std::string_view e) { return w.size() > e.size() + 2 && w.ends_with(e); };
+    if (ends("ies")) return w.substr(0, w.size() - 3) + "y";
+    for (std::string_view e : {"ches", "shes", "sses", "xes", "zes"})
+        if (ends(e)) return w.substr(0, w.size() - 2);
+    if (ends("s") && !ends("ss") && !ends("us") && !ends("is")) return w.substr(0, w.size() - 1);
+    return w;
+}
+
 Parse parse(const std::string& text) {
     Parse p;
     Dictionary d = dictionary();
@@ -355,7 +365,17 @@ Parse parse(const std::string& text) {
         return !look_up(w).known && !verb_word(w) && !adjective(w) && !adverb(w) && !is_subordinator(w) &&
                !opens_a_place(w);
     }();
-    if (first != said.end() && !owner_first && !name_first && !unknown_set_off &&
+    // (Nor a word the lexicon lacks, nor its plural, which is a name the grammar reads as one only with its
+    // capital: "Noor has found a list".)
+    const bool unknown_word_first = [&] {
+        auto end = std::find_if(first, said.end(),
+                                [](char c) { return !std::isalpha(static_cast<unsigned char>(c)); });
+        if (end - first < 3 || (end != said.end() && (*end == '-' || *end == '\''))) return false;
+        const std::string w = lower_ascii(std::string(first, end));
+        return !look_up(w).known && !look_up(singular_by_rule(w)).known && !verb_word(w) && !adjective(w) &&
+               !adverb(w);
+    }();
+    if (first != said.end() && !owner_first && !name_first && !unknown_set_off && !unknown_word_first &&
         (first + 1 == said.end() || !std::isupper(static_cast<unsigned char>(*(first + 1)))))
         *first = static_cast<char>(std::tolower(static_cast<unsigned char>(*first)));
     // A group said with a plural verb ("the crew have hauled", "the family are") is one to the grammar, which
@@ -888,15 +908,6 @@ bool takes_to_do(const std::vector<Word>& ws, std::size_t at) {
         if (ws[to].low == "to" && !is_determiner(v) && !number_word(v) && verb_word(v)) return true;
     }
     return false;
-}
-// English's regular plurals undone: "pluckers", "ferries", "latches".
-std::string singular_by_rule(const std::string& w) {
-    const auto ends = [&](std::string_view e) { return w.size() > e.size() + 2 && w.ends_with(e); };
-    if (ends("ies")) return w.substr(0, w.size() - 3) + "y";
-    for (std::string_view e : {"ches", "shes", "sses", "xes", "zes"})
-        if (ends(e)) return w.substr(0, w.size() - 2);
-    if (ends("s") && !ends("ss") && !ends("us") && !ends("is")) return w.substr(0, w.size() - 1);
-    return w;
 }
 bool letters(std::string_view w) {
     if (w.empty()) return false;
@@ -1794,6 +1805,74 @@ Parse read_parse(const std::string& text) {
             }
         }
     }
+    // "The crew step back", "as the crew pull it flat": a group said as many with a plain verb, which the
+    // grammar lacks as a subject and a verb; read with the verb said of one, and kept where the group is
+    // then the subject. (Not one said with "a", which is one: "and a league match on Thursdays".)
+    {
+        static const kv::re::Pattern group_plain(
+            R"(\b(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Oo]ur|[Ii]ts|[Tt]his|[Tt]hat) (?:[a-z]+ )??([a-z]+) ([a-z]+)\b)");
+        const auto subject_word = [](const Parse& q, const std::string& w) {
+            return std::any_of(q.links.begin(), q.links.end(), [&](const Link& k) {
+                return subject_label(k.label) && !inverted_label(k.label) && k.l > 0 &&
+                       q.words[static_cast<std::size_t>(k.l)].low == w;
+            });
+        };
+        for (const auto& m : group_plain.finditer(said)) {
+            const std::string g = m.group(1), v = m.group(2);
+            const Entry& e = look_up(g);
+            if (!e.known || !e.group || e.plural || e.creature || !verb_word(v) || s_form(v) ||
+                is_helping_verb(v) || is_copula(v) || verb_form(v) || subject_word(p, g))
+                continue;
+            // (Only where a clause opens, not "watches the van pull up" or "two of the crew steer"; nor
+            // before another verb, "the church clock strikes".)
+            const std::vector<std::string> said_before =
+                kv::re::findall("[A-Za-z]+|[,;]", said.substr(0, static_cast<std::size_t>(m.start(0))));
+            const std::string before = said_before.empty() ? std::string() : lower_ascii(said_before.back());
+            if (!before.empty() && before != "," && before != ";" && before != "and" && before != "but" &&
+                before != "then" && !is_subordinator(before))
+                continue;
+            const auto next =
+                kv::re::search(R"(^ ([a-z]+))", said.substr(static_cast<std::size_t>(m.end(2))));
+            if (next &&
+                (s_form(next->group(1)) || is_copula(next->group(1)) || is_helping_verb(next->group(1))))
+                continue;
+            const bool es = v.ends_with("s") || v.ends_with("sh") || v.ends_with("ch") || v.ends_with("x") ||
+                            v.ends_with("z") || v.ends_with("o");
+            const bool ies = v.size() > 2 && v.back() == 'y' &&
+                             std::string_view("aeiou").find(v[v.size() - 2]) == std::string_view::npos;
+            const std::string one = ies ? v.substr(0, v.size() - 1) + "ies" : v + (es ? "es" : "s");
+            const std::string again = said.substr(0, static_cast<std::size_t>(m.start(2))) + one +
+                                      said.substr(static_cast<std::size_t>(m.end(2)));
+            if (Parse as_one = parse(again); subject_word(as_one, g) && no_worse(as_one)) {
+                for (Word& w : as_one.words)
+                    if (w.low == one) {
+                        w.low = v;
+                        break;
+                    }
+                p = std::move(as_one);
+                said = again;
+            }
+            break;
+        }
+    }
+    // "Out comes the basket first, ...": "first" or "last" after a noun, which the grammar reads as the noun
+    // the other says what sort of. Read without it.
+    for (std::size_t i = 2; i + 1 < p.words.size(); ++i) {
+        const Word& w = p.words[i];
+        if ((w.low != "first" && w.low != "last") || !noun_tag(w) || !noun_tag(p.words[i - 1]) ||
+            links_of(p, static_cast<int>(i), "AN", true) != std::vector<int>{static_cast<int>(i) - 1})
+            continue;
+        const auto m =
+            kv::re::search("(?i)\\b" + kv::re::escape(p.words[i - 1].low) + " (" + w.low + ")\\b", said);
+        if (!m) break;
+        const std::string again = said.substr(0, static_cast<std::size_t>(m->start(1)) - 1) +
+                                  said.substr(static_cast<std::size_t>(m->end(1)));
+        if (Parse without = parse(again); nulls(without) <= nulls(p)) {
+            p = std::move(without);
+            said = again;
+        }
+        break;
+    }
     // "The older of the two is Fly": one of a number said, which the grammar reads as "of them".
     if (nulls(p) > 0) {
         static const kv::re::Pattern of_a_number(
@@ -2064,6 +2143,44 @@ Parse read_parse(const std::string& text) {
         }
     }
     if (Parse turned; place_said_first(text, p, turned)) p = std::move(turned);
+    {
+        // "The milking shed stands", "four drying racks": a word of what a thing is for, in "-ing", between
+        // a determiner or a number and its noun, which the grammar reads as a verb or the subject itself.
+        // Read again with a plain adjective in its place; kept where the noun is then the subject.
+        const std::vector<Word>& ws = p.words;
+        for (std::size_t i = 2; i + 2 < ws.size(); ++i) {
+            const Word& w = ws[i];
+            if (!(verb_tag(w) || w.tag == "g") || w.low.size() < 6 || !w.low.ends_with("ing")) continue;
+            std::size_t d = i - 1;
+            if (d > 1 && adjective(ws[d].low) && !is_determiner(ws[d].low)) --d;
+            if (!is_determiner(ws[d].low) && !number_word(ws[d].low)) continue;
+            const Word& n = ws[i + 1];
+            const Entry& e = look_up(n.low);
+            if (!letters(n.low) || !e.known || !e.filmable || is_helping_verb(n.low) || is_copula(n.low))
+                continue;
+            // (Its verb there must be a word that can be one, not "like" of "the booming rolls like thunder"
+            // read as the verb.)
+            const auto subject_of = [&ws](const Parse& q, int at) {
+                return std::any_of(q.links.begin(), q.links.end(), [&](const Link& k) {
+                    if (!subject_label(k.label) || (inverted_label(k.label) ? k.r : k.l) != at) return false;
+                    const int v = inverted_label(k.label) ? k.l : k.r;
+                    return v < static_cast<int>(ws.size()) && !ws[static_cast<std::size_t>(v)].tag.empty() &&
+                           ws[static_cast<std::size_t>(v)].tag != "p";
+                });
+            };
+            if (subject_of(p, static_cast<int>(i) + 1)) break;
+            std::string again;
+            for (std::size_t k = 1; k + 1 < ws.size(); ++k)
+                again += (again.empty() ? "" : " ") + (k == i ? std::string("small") : ws[k].low);
+            Parse p2 = parse(again);
+            if (i + 1 < p2.words.size() && p2.words[i].low == "small" &&
+                subject_of(p2, static_cast<int>(i) + 1) && nulls(p2) <= nulls(p) && p2.odd <= p.odd) {
+                p2.words[i].low = w.low;
+                p = std::move(p2);
+            }
+            break;
+        }
+    }
     // "Up the forest track grinds an old green truck": a place word opening the sentence read with no place
     // after it, so that the place is the verb's subject and the real subject what the verb acts on.
     int place_first = 0;
@@ -2627,6 +2744,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             for (const Link& k : p.links)
                 if (k.l == static_cast<int>(i) && (k.label.rfind("J", 0) == 0 || k.label.rfind("Mg", 0) == 0))
                     f.p.words[i].tag = "prep";
+    // A word in "-ing" a determiner leads is a noun where the lexicon's usual sense of it is a thing one can
+    // film: "the old stone building on the corner is".
+    for (std::size_t i = 1; i < nw; ++i)
+        if (f.p.words[i].tag == "g" && !links_of(p, static_cast<int>(i), "D", true).empty() &&
+            look_up(f.p.words[i].low).known && look_up(f.p.words[i].low).filmable)
+            f.p.words[i].tag = "s";
     for (std::size_t i = 1; i < nw; ++i) {
         const Word& w = p.words[i];
         // (A capitalised word the grammar takes as it is, a verb's subject, is a name: "Oskar, who ...,
@@ -4879,7 +5002,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 const bool named =
                     a_name(given) || boat_name || with_family_name ||
                     (given_at == 0 && (look_up(kind).creature || !look_up(kind).animal_kinds.empty()) &&
-                     !opens_a_place(low) && !is_subordinator(low) && !adjective(low) && !adverb(low));
+                     !opens_a_place(low) && !is_subordinator(low) &&
+                     (!adjective(low) || !more_adjective_than_noun(low)) && !adverb(low));
                 // (A word the lexicon lacks is a thing only beside a word it lacks too, or a name written
                 // with a capital inside a sentence: "Tom, the youngest of the team," says no thing; "Ruth,
                 // the postwoman," does.)

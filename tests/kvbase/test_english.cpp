@@ -1528,6 +1528,23 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"keeper", "keeper"}},
         // Metal itself is a stuff worked by hand, as a metal is.
         {{"The hot metal is poured into the moulds.", "It cools slowly in the sand."}, {"metal", "metal"}},
+        // A word in "-ing" that says what a thing is for, between its determiner or number and the thing, is
+        // no verb nor the thing itself; one a determiner leads is a noun where its sense is a thing.
+        {{"Along the wall stand four drying racks, each loaded with wet sheets.",
+          "The drying shed smells of smoke."},
+         {"rack", "shed"}},
+        {{"The old brick building on the corner is empty now."}, {"building"}},
+        // A word of what sort that opens a sentence as a name, an animal set beside it, is the animal.
+        {{"Rose, the oldest of the cows, leads the herd in.", "She stops at the gate."}, {"cow", "cow"}},
+        // "First" after the thing is no thing of its own.
+        {{"Out comes the tray first, a flat sheet of tin."}, {"tray"}},
+        // A word the lexicon lacks that opens a sentence keeps its capital: a name.
+        {{"Hamid is sweeping the yard before the rain.",
+          "Lior has packed the boxes, and cannot find the lid."},
+         {"hamid", "lior"}},
+        // A group said as many with a plain verb is its subject.
+        {{"The team step aside, and the cart rolls through.", "Under the bridge, the crew grow quiet."},
+         {"team+cart", "crew"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
