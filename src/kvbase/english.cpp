@@ -1215,7 +1215,7 @@ Parse with_stand_ins(const std::string& text, Parse p) {
         // of starlings gathers", "the boy of the family rides", "the old leather creaks").
         // (Or read as a noun the stuff's clause opens with, "the old iron [that] nails have".)
         auto of_a_noun = [&](std::size_t i) {
-            if (i < 3 || !s_form(ws[i].low) || !look_up(ws[i].low).plural || !noun_tag(ws[i - 1]))
+            if (i < 2 || !s_form(ws[i].low) || !look_up(ws[i].low).plural || !noun_tag(ws[i - 1]))
                 return false;
             const bool clause_of_stuff =
                 noun_tag(ws[i]) && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
@@ -1414,6 +1414,13 @@ Parse nouns_stood_in(const std::string& said, Parse p) {
     };
     for (std::size_t i = 1; i < p.words.size(); ++i) {
         const Word& w = p.words[i];
+        // (Or a plural after "of" the grammar read as a verb, the words round it left unlinked: "Hundreds of
+        // cheeses lie".)
+        if (i > 1 && verb_tag(w) && p.words[i - 1].tag == "null" && p.words[i - 1].low == "of" &&
+            look_up(w.low).known && look_up(w.low).plural && look_up(w.low).filmable) {
+            stand_in_for(w.low, "things");
+            continue;
+        }
         if (w.tag != "null" || !letters(w.low)) continue;
         if (personal_pronoun(w.low)) continue;
         // (An article left unlinked before a noun the grammar read as a word of what sort stands for the
@@ -1437,8 +1444,12 @@ Parse nouns_stood_in(const std::string& said, Parse p) {
         // (Or one of things listed: "rakes, forks and an old wheelbarrow".)
         const std::string& a = i + 1 < p.words.size() ? p.words[i + 1].low : b;
         const bool listed = b == "," && (a == "and" || a == "," || a == "or");
+        // (Or after many of them said, "dozens of cheeses".)
+        const bool many_of = b == "of" && i >= 3 &&
+                             (number_word(p.words[i - 2].low) || is_quantifier(p.words[i - 2].low) ||
+                              (look_up(p.words[i - 2].low).known && look_up(p.words[i - 2].low).plural));
         const bool said_as_noun =
-            e.known && e.plural && (number_word(b) || (after_article && b != "of") || listed);
+            e.known && e.plural && (number_word(b) || (after_article && b != "of") || listed || many_of);
         if (!unknown_after_article && !said_as_noun && (!e.known || verb_form(w.low))) continue;
         stand_in_for(w.low,
                      e.known ? (e.plural ? "things" : "thing") : (w.low.back() == 's' ? "things" : "thing"));
@@ -1458,8 +1469,8 @@ Parse nouns_stood_in(const std::string& said, Parse p) {
 // "In a fold of the hills, at the end of a lane, stand three barns", "Where the river meets the sea, in a
 // creek of reeds, stands a mill": phrases of the place said first, set off by commas or not, then a verb and
 // the thing it is said of. With no subject said before the verb, what follows it is the subject; read with
-// it first ("three barns stand in a fold of the hills, ...").
-bool place_said_first(const std::string& text, const Parse& p, Parse& out) {
+// it first ("three barns stand in a fold of the hills, ..."), the words so turned in `out_said`.
+bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::string& out_said) {
     // (The words as written, each mark a word of its own.)
     const std::vector<std::string> t = kv::re::findall("[^ ,.!?;]+|[,.!?;]", text);
     if (t.size() < 6) return false;
@@ -1495,8 +1506,13 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out) {
         // crabs".)
         const Entry& e = look_up(w);
         if (!plural_verb || !e.known) return false;
+        // (Or a plural after the stuff it is made of: "stand glass jars".)
+        const auto plural_at = [&](std::size_t k) {
+            return k < l.size() && look_up(l[k]).known && look_up(l[k]).plural;
+        };
         return e.plural || (i + 1 < l.size() && (l[i + 1] == "," || l[i + 1] == "and") && e.filmable) ||
-               (i + 1 < l.size() && look_up(w + " " + l[i + 1]).plural);
+               (i + 1 < l.size() && look_up(w + " " + l[i + 1]).plural) ||
+               (e.mass && !e.plural && plural_at(i + 1));
     };
     const bool clause_first = l[0] == "where";
     if (!leads(0) && !clause_first) return false;
@@ -1680,6 +1696,7 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out) {
             subject_is_thing(p3) && list_is_subject(p3) && nulls(p3) <= nulls(p)) {
             if (Parse again = with_stand_ins(said3, p3); subject_is_thing(again)) p3 = std::move(again);
             out = std::move(p3);
+            out_said = std::move(said3);
             return true;
         }
         thing_words = alone_words;
@@ -1694,6 +1711,7 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out) {
     // (The words turned round may be misread as the sentence was: "three old leather chairs run".)
     if (Parse again = with_stand_ins(said, p2); subject_is_thing(again)) p2 = std::move(again);
     out = std::move(p2);
+    out_said = std::move(said);
     return true;
 }
 
@@ -2142,7 +2160,8 @@ Parse read_parse(const std::string& text) {
             p = std::move(p2);
         }
     }
-    if (Parse turned; place_said_first(text, p, turned)) p = std::move(turned);
+    // (What follows reads the words turned round.)
+    if (Parse turned; place_said_first(text, p, turned, said)) p = std::move(turned);
     {
         // "The milking shed stands", "four drying racks": a word of what a thing is for, in "-ing", between
         // a determiner or a number and its noun, which the grammar reads as a verb or the subject itself.
@@ -2370,7 +2389,17 @@ Parse read_parse(const std::string& text) {
             comma > 2 && (opens.low == "a" || opens.low == "an" || !links_of(p, 1, "Dmcn", false).empty()) &&
             (is_place_preposition(p.words[comma - 1].low) || p.words[comma - 1].tag == "e");
         // ("Further downstream, an otter slides in": an adverb the grammar read as a command.)
+        // (A number that opens the sentence opens a distance or a time, "Two miles to the east,", "Ten
+        // minutes later,", or else the things it counts: "forty golden blocks, each stamped with a cow,
+        // sit".)
+        const bool of_where_or_when = std::any_of(
+            p.words.begin() + 2,
+            p.words.begin() + static_cast<std::ptrdiff_t>(std::max<std::size_t>(comma, 2)),
+            [](const Word& w) {
+                return is_place_preposition(w.low) || opens_a_place(w.low) || w.tag == "e" || w.tag == "r";
+            });
         bool plain = comma > 0 && !possessive_number(opens.low) && !is_definite(opens.low) &&
+                     (!number_word(opens.low) || distance || of_where_or_when) &&
                      (is_place_preposition(opens.low) || adjective(opens.low) || opens.tag == "r" ||
                       distance || adverb(opens.low));
         // A place word read as a verb ("Round the corner," as a command) is the misreading itself.
@@ -2676,8 +2705,18 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         for (std::size_t j = 2; j + 2 < ws.size(); ++j) {
             if (ws[j - 1].low != "," || !(ws[j].low == "and" || ws[j].low == "but")) continue;
             const std::string& next = ws[j + 1].low;
-            // (A number the grammar reads as one: ", and two ravens tumble".)
-            if (!is_determiner(next) && links_of(f.p, static_cast<int>(j) + 1, "Dmcn", false).empty())
+            // (A number the grammar reads as one: ", and two ravens tumble"; or many said bare, ", and
+            // children wave", or a name, ", and Josie rasps".)
+            const Entry& bare = look_up(next);
+            // (Not a verb's "-s" form going on with the one before, ", and switches off the machines",
+            // unless a verb follows it, ", and cows wander".)
+            const bool verb_goes_on =
+                s_form(next) && verb_word(next) &&
+                !(j + 2 < ws.size() && verb_word(ws[j + 2].low) && !is_place_preposition(ws[j + 2].low) &&
+                  !is_determiner(ws[j + 2].low) && !adverb(ws[j + 2].low));
+            const bool many_bare = bare.known && bare.plural && noun_tag(ws[j + 1]) && !verb_goes_on;
+            if (!is_determiner(next) && links_of(f.p, static_cast<int>(j) + 1, "Dmcn", false).empty() &&
+                !many_bare && !given_name_tag(ws[j + 1]))
                 continue;
             bool subject_after = false;
             for (const Link& k : f.p.links)
@@ -2722,6 +2761,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
     std::set<int> s_subjects;  // words that are subjects of a finite verb
     for (const Link& k : p.links)
         if (subject_label(k.label)) s_subjects.insert(inverted_label(k.label) ? k.r : k.l);
+    // Words "and" joins where the joined whole is a subject ("Tom and Ellis check").
+    std::set<int> joined_subjects;
+    for (const Link& k : p.links)
+        if (k.label.rfind("SJl", 0) == 0 && s_subjects.count(k.r))
+            joined_subjects.insert(k.l);
+        else if (k.label.rfind("SJr", 0) == 0 && s_subjects.count(k.l))
+            joined_subjects.insert(k.r);
     std::set<int> owners;
     for (const Link& k : p.links)
         if (k.label.rfind("YS", 0) == 0 || k.label.rfind("YP", 0) == 0) owners.insert(k.l);
@@ -2766,9 +2812,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             !is_quantifier(w.low) && !of_no_one.count(w.low) &&
             text.find(static_cast<char>(std::toupper(static_cast<unsigned char>(w.low[0]))) +
                       w.low.substr(1)) != std::string::npos &&
-            std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
-                return k.l == static_cast<int>(i) && subject_label(k.label) && !inverted_label(k.label);
-            });
+            (joined_subjects.count(static_cast<int>(i)) ||
+             std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                 return k.l == static_cast<int>(i) && subject_label(k.label) && !inverted_label(k.label);
+             }));
         if (!noun_tag(w) && !(w.guessed && w.tag.empty()) && !named_subject) {
             // A thing's word used as a verb ("the mist snakes along") names nothing.
             if (verb_tag(w) && letters(w.low)) {
@@ -2920,11 +2967,23 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // is a person's, whatever the lexicon's sense of the word: "At dawn Ruth opens the gate"; not
         // "Heather covers the hill", nor the way a place's name ends in, "Mill Lane is quiet", nor a
         // planet's, "Saturn". So is one the lexicon lacks, wherever it is said: "Jules looks at it".)
-        const bool given_subject = (capital_given_name || (given_name_tag(w) && !look_up(w.low).known)) &&
-                                   s_subjects.count(static_cast<int>(i)) && !is_a(w.low, "way") &&
-                                   !proper_of_no_one(w.low);
+        // (Or one the lexicon has only as a name, or as the plural of one, "Ellis nods"; or one of a pair
+        // the subject is, "Tom and Ellis check".)
+        const Entry& as_given = look_up(w.low);
+        const bool names_plural = as_given.plural && as_given.capital_only;
+        const bool given_subject =
+            (capital_given_name ||
+             (given_name_tag(w) && (!as_given.known || as_given.proper || names_plural))) &&
+            (s_subjects.count(static_cast<int>(i)) || joined_subjects.count(static_cast<int>(i))) &&
+            !is_a(w.low, "way") && (!proper_of_no_one(w.low) || names_plural);
         if (n.first == n.head && (people.count(n.word) || given_subject)) {
             n.film = n.creature = true;
+            // (As a name the lexicon lacks: no goddess's plural, whom a "he" may be.)
+            if (given_subject && names_plural) {
+                n.word = n.name = w.low;
+                n.number = 1;
+                n.known = false;
+            }
             if (std::find(n.kinds.begin(), n.kinds.end(), "person") == n.kinds.end())
                 n.kinds.insert(n.kinds.begin(), "person");
         }

@@ -1545,6 +1545,21 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // A group said as many with a plain verb is its subject.
         {{"The team step aside, and the cart rolls through.", "Under the bridge, the crew grow quiet."},
          {"team+cart", "crew"}},
+        // A given name the lexicon has only as the plural of a name is a name; one of two names "and" joins
+        // is a doer too, though the lexicon lacks it.
+        {{"Ellis waves from the wheelhouse, and he grins.", "Sam and Ellis carry the crate to the cart."},
+         {"man", "sam+man"}},
+        // Things said after the verb turned to the front keep what is said of them; a plural after its stuff
+        // is the things.
+        {{"Along the quay sit six old boats, each painted a different colour.",
+          "On the wall hang iron hooks."},
+         {"boat", "hook"}},
+        // Many said after "of" that the grammar lacks as a noun are the things.
+        {{"Hundreds of lanterns glow in the square.", "Dozens of cheeses sit in the cellar."},
+         {"lantern", "cheese"}},
+        // Many said bare after ", and" are the doers of a clause of their own.
+        {{"Families wait along the river with bowls of noodles, and children wave glow sticks in the dark."},
+         {"family+child"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
