@@ -2971,8 +2971,15 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // the subject is, "Tom and Ellis check".)
         const Entry& as_given = look_up(w.low);
         const bool names_plural = as_given.plural && as_given.capital_only;
+        // (Or one that opens the sentence, which goes on to say "she" or "he" as the name says: "Grace has
+        // worked the churn since she left school", not the grace of a thing.)
+        const bool called_after = given_name_tag(w) && i == 1 &&
+                                  std::any_of(p.words.begin() + 2, p.words.end(), [&](const Word& x) {
+                                      const int sex = sex_said(x.low);
+                                      return sex != 0 && (w.tag == "b" || (sex > 0) == (w.tag == "m"));
+                                  });
         const bool given_subject =
-            (capital_given_name ||
+            (capital_given_name || called_after ||
              (given_name_tag(w) && (!as_given.known || as_given.proper || names_plural))) &&
             (s_subjects.count(static_cast<int>(i)) || joined_subjects.count(static_cast<int>(i))) &&
             !is_a(w.low, "way") && (!proper_of_no_one(w.low) || names_plural);
@@ -6436,6 +6443,47 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 if (best < told.size() && best_score > usual_score) {
                     senses[i].emplace(e.base, told[best].key);
                 }
+            }
+        }
+    }
+    // A word the script names living kinds of in another of its senses means that one where a film can show
+    // the usual one and not that: "these plants" among orchids are the living things, not works.
+    {
+        std::map<std::string, std::string, std::less<>> kind_after;  // a word's base: the kind next above it
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (is_title(texts[i])) continue;
+            for (const std::string& w : words[i]) {
+                if (more_adjective_than_noun(w) || verb_form(w)) continue;
+                // (Living things only, which the script names in their usual sense: not "the square" as a
+                // shape nor "minutes" as a record.)
+                const Entry& x = look_up(w);
+                if (!x.known || std::find(x.kinds.begin(), x.kinds.end(), "organism") == x.kinds.end())
+                    continue;
+                for (std::size_t k = 0; k + 1 < x.kinds.size(); ++k)
+                    kind_after.emplace(x.kinds[k], x.kinds[k + 1]);
+            }
+        }
+        std::map<std::string, std::string, std::less<>> switched;  // a word's base: the sense it means
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (is_title(texts[i])) continue;
+            for (const std::string& w : words[i]) {
+                const Entry& e = look_up(w);
+                if (!e.known || e.creature || e.proper || senses[i].count(e.base)) continue;
+                if (const auto to = switched.find(e.base); to != switched.end()) {
+                    senses[i].emplace(e.base, to->second);
+                    continue;
+                }
+                const auto above = kind_after.find(e.base);
+                if (above == kind_after.end() || e.kinds.empty() || e.kinds.front() == above->second)
+                    continue;
+                for (const Told& t : senses_told(w))
+                    if (const Entry& one = look_up(t.key); one.known && e.filmable && !one.filmable &&
+                                                           !one.kinds.empty() &&
+                                                           one.kinds.front() == above->second) {
+                        switched.emplace(e.base, t.key);
+                        senses[i].emplace(e.base, t.key);
+                        break;
+                    }
             }
         }
     }

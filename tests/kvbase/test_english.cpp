@@ -1560,6 +1560,15 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // Many said bare after ", and" are the doers of a clause of their own.
         {{"Families wait along the river with bowls of noodles, and children wave glow sticks in the dark."},
          {"family+child"}},
+        // A word the script names living kinds of means the living thing, which is the place; not where it
+        // names none.
+        {{"The tulips stand in rows in the greenhouse.", "Most of the plants are sold in the spring."},
+         {"-", "-"}},
+        {{"The old power plant stands by the river."}, {"plant"}},
+        // A given name that opens a sentence is someone's where the sentence goes on to say "she" or "he" as
+        // the name says; not the plant it is also the word for, said alone.
+        {{"Rose opens the gate when she hears the cows."}, {"woman"}},
+        {{"Heather covers the hill."}, {"-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
