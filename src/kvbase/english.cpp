@@ -1570,8 +1570,10 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
     if (verb == 0) return false;
     // (Not a place said by a pronoun, "Beside her works Joe": said after the thing, it would be taken for
     // the thing's own.)
+    // (One of many said before one thing is no risk: "Behind them rolls a tractor".)
+    const bool one_after = verb + 1 < l.size() && (l[verb + 1] == "a" || l[verb + 1] == "an");
     for (std::size_t i = 0; i < verb; ++i)
-        if (is_object_pronoun(l[i]) || l[i] == "it") return false;
+        if ((is_object_pronoun(l[i]) && !(l[i] == "them" && one_after)) || l[i] == "it") return false;
     std::size_t end = verb + 1;
     while (end < l.size() && l[end] != "," && l[end] != "." && l[end] != "!" && l[end] != "?" &&
            l[end] != ";")
@@ -1871,6 +1873,42 @@ Parse read_parse(const std::string& text) {
                 said = again;
             }
             break;
+        }
+    }
+    // "A tapestry the size of a door can keep her busy": a measure said after a noun by a thing of that
+    // measure, which the grammar reads as the subject. Read without it.
+    {
+        static const kv::re::Pattern measured(
+            R"(\b([A-Za-z]+) the (?:size|length|height|width|colou?r|shape|weight|thickness) of (?>(?:an?|the|my|his|her|their|its|our) )?(?:[a-z]+ )??[a-z]+(?=[ ,;]))");
+        if (auto m = measured.search(said)) {
+            const std::string thing = lower_ascii(m->group(1));
+            const Entry& e = look_up(thing);
+            const auto subject_thing = [&](const Parse& q) {
+                return std::any_of(q.links.begin(), q.links.end(), [&](const Link& k) {
+                    return subject_label(k.label) && !inverted_label(k.label) && k.l > 0 &&
+                           q.words[static_cast<std::size_t>(k.l)].low == thing;
+                });
+            };
+            // (Only where the measure is read as the subject, or nothing is: not "they unpack a kite the size
+            // of a barn".)
+            const bool measure_subject =
+                !has_subject(p) || std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                    return subject_label(k.label) && !inverted_label(k.label) && k.l > 1 &&
+                           p.words[static_cast<std::size_t>(k.l) - 1].low == "the" &&
+                           static_cast<std::size_t>(k.l) + 1 < p.words.size() &&
+                           p.words[static_cast<std::size_t>(k.l) + 1].low == "of";
+                });
+            if (e.known && !is_determiner(thing) && !is_quantifier(thing) && !adverb(thing) &&
+                !subject_thing(p) && measure_subject) {
+                const std::string again = said.substr(0, static_cast<std::size_t>(m->end(1))) +
+                                          said.substr(static_cast<std::size_t>(m->end(0)));
+                // (Or one the grammar reads better, whose verb it lacks: "a crab scuttles", mended below.)
+                if (Parse without = parse(again);
+                    nulls(without) <= nulls(p) && (subject_thing(without) || nulls(without) < nulls(p))) {
+                    p = std::move(without);
+                    said = again;
+                }
+            }
         }
     }
     // "Out comes the basket first, ...": "first" or "last" after a noun, which the grammar reads as the noun
@@ -3166,6 +3204,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     j < pair.first && more_adjective_than_noun(p.words[static_cast<std::size_t>(j)].low) &&
                     !number_word(p.words[static_cast<std::size_t>(j)].low))
                     return true;
+        // (", tiny brown pests that cling to the leaves like drops of wax", ", four friends who give up
+        // their weekends": things set beside what was said before them, with a clause of their own, that the
+        // grammar read as the subject of a word of where or of a likeness.)
+        if (const Word& v = p.words[static_cast<std::size_t>(pair.second)];
+            verb_tag(v) && (v.low == "like" || is_place_preposition(v.low)) &&
+            !links_of(p, pair.first, "R", false).empty())
+            return true;
         // ("..., with their rakes and baskets hung on the walls": what is with a thing, and how.)
         for (int i = pair.first - 1; i > 0; --i) {
             const Word& w = p.words[static_cast<std::size_t>(i)];

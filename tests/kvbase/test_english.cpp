@@ -1569,6 +1569,14 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // the name says; not the plant it is also the word for, said alone.
         {{"Rose opens the gate when she hears the cows."}, {"woman"}},
         {{"Heather covers the hill."}, {"-"}},
+        // A measure said after a thing by another thing of that measure is no subject.
+        {{"A loaf the length of my arm lies on the board.", "A crab the colour of sand scuttles away."},
+         {"loaf", "crab"}},
+        // A place said by "them" before one thing and its verb is the place, and the thing the subject.
+        {{"The riders trot past the gate.", "Behind them rolls a van pulling a horsebox."}, {"rider", "van"}},
+        // Things set beside what a verb acts on, with a clause of their own, are no doers.
+        {{"The baker is watching for mice, small grey thieves that creep along the shelves like shadows."},
+         {"baker"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
