@@ -3587,8 +3587,14 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                            ((h == "up" || h == "down" || h == "in" || h == "out" || h == "over") &&
                             (next == "here" || next == "there"));
                 };
+                // (Or a phrase of where that the "it" follows straight: "In the basket it is very quiet".)
+                const bool place_phrase_first =
+                    part >= 3 && opens_a_place(p.words[1].low) &&
+                    std::none_of(p.words.begin() + 2, p.words.begin() + part,
+                                 [](const Word& x) { return verb_tag(x) || is_subordinator(x.low); });
                 const bool place_first =
-                    part > 0 && a_place_word(1) && (p.words[2].low == "," || p.words[3].low == ",");
+                    part > 0 && ((a_place_word(1) && (p.words[2].low == "," || p.words[3].low == ",")) ||
+                                 place_phrase_first);
                 auto of_the_place = [&](int a) {
                     const std::string& adj = p.words[static_cast<std::size_t>(a)].low;
                     std::size_t after = static_cast<std::size_t>(a) + 1;
@@ -5455,6 +5461,9 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                         c != called.end() && c->second != sex && (c->second != 0 || !(it_may_be_he_she || here)))
                         return false;
                 if (kind.empty() || m.word.empty()) return true;
+                // (An animal read as one where its word's usual sense is not: "a grey seal ... It rolls onto
+                // its back".)
+                if (kind == "animal" && m.creature && !m.person) return true;
                 std::vector<std::string> k = kinds_of(m.word);
                 if (m.word == kind || std::find(k.begin(), k.end(), kind) != k.end() || !known_noun(m.word))
                     return true;
@@ -5801,6 +5810,17 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                          !has(before.other_kinds) && !has(before.animal_kinds) &&
                          got.from + 1 < static_cast<long>(si)))
                         got = {kind, static_cast<long>(si), {}};
+                }
+                // "A crowd of small waders runs ahead. They are dunlin": a narrower kind of the many "they"
+                // goes back to, which the copula names, is what they are.
+                if (kind_said && !s.expletive && said == "they" && !got.word.empty() && got.members.empty() &&
+                    got.word != kind && known_noun(got.word)) {
+                    const Entry& was = look_up(got.word);
+                    const std::vector<std::string> wider = kinds_of(kind);
+                    bool narrower = std::ranges::find(wider, was.base) != wider.end();
+                    for (const std::string& same : was.synonyms)
+                        narrower = narrower || std::ranges::find(wider, same) != wider.end();
+                    if (narrower) got = {kind, static_cast<long>(si), {}};
                 }
                 // "Ruth and Owen hurry out, and they lift the birds": the doers "and" joined before it in the
                 // sentence. (So are "neither of them", "the two of them" after them.)

@@ -1577,6 +1577,17 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // Things set beside what a verb acts on, with a clause of their own, are no doers.
         {{"The baker is watching for mice, small grey thieves that creep along the shelves like shadows."},
          {"baker"}},
+        // "It" said with a part of a body is an animal the script read as one, though its word's usual
+        // sense is a made thing.
+        {{"A heron waits on the bank.", "A gull calls overhead.", "A shore crab hides under the weed.",
+          "A grey seal lies on the sand.", "It scratches its belly with a flipper."},
+         {"heron", "gull", "crab", "seal", "seal"}},
+        // A narrower kind the copula names of the many "they" goes back to is what they are, then on.
+        {{"A flock of little birds lands on the wire.",
+          "They are swallows, resting before the long flight south.", "Soon they lift off together."},
+         {"bird", "swallow", "swallow"}},
+        // How it is inside a place said first, with no comma, is said of the place.
+        {{"The tent flaps in the wind.", "Inside the tent it is very warm."}, {"tent", "-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
