@@ -2226,12 +2226,17 @@ Parse read_parse(const std::string& text) {
                 });
             };
             if (subject_of(p, static_cast<int>(i) + 1)) break;
-            std::string again;
-            for (std::size_t k = 1; k + 1 < ws.size(); ++k)
-                again += (again.empty() ? "" : " ") + (k == i ? std::string("small") : ws[k].low);
+            // (In the words as said, the same word said earlier passed over.)
+            const auto earlier = std::count_if(ws.begin() + 1, ws.begin() + static_cast<std::ptrdiff_t>(i),
+                                               [&](const Word& x) { return x.low == w.low; });
+            const auto at = kv::re::Pattern("(?i)\\b" + kv::re::escape(w.low) + "\\b").finditer(said);
+            if (static_cast<std::size_t>(earlier) >= at.size()) break;
+            const auto& m = at[static_cast<std::size_t>(earlier)];
+            const std::string again = said.substr(0, static_cast<std::size_t>(m.start(0))) + "small" +
+                                      said.substr(static_cast<std::size_t>(m.end(0)));
             Parse p2 = parse(again);
             if (i + 1 < p2.words.size() && p2.words[i].low == "small" &&
-                subject_of(p2, static_cast<int>(i) + 1) && nulls(p2) <= nulls(p) && p2.odd <= p.odd) {
+                subject_of(p2, static_cast<int>(i) + 1) && nulls(p2) <= nulls(p)) {
                 p2.words[i].low = w.low;
                 p = std::move(p2);
             }
@@ -5170,6 +5175,21 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     look_from = at_name + as.size();
                 }
             }
+        }
+        // ("Inside, by the door, Ines, the archivist, is": the thing said for the name and again as set
+        // beside it is said once.)
+        {
+            // (Only as a subject, where a clause opens: not "a crew of six, led by Duncan, the foreman,".)
+            static const kv::re::Pattern said_twice(
+                R"((?:^|(?<=, ))([Tt]he [a-z]+), the ([a-z]+), (?=[a-z]))");
+            std::string once;
+            std::size_t from = 0;
+            for (const auto& m : said_twice.finditer(said)) {
+                if (lower_ascii(m.group(1)).substr(4) != m.group(2)) continue;
+                once += said.substr(from, static_cast<std::size_t>(m.start(0)) - from) + m.group(1) + " ";
+                from = static_cast<std::size_t>(m.end(0));
+            }
+            if (from > 0) said = once + said.substr(from);
         }
         // "Callum and Ruaridh, two boys from the farm, race": two names set off before the many they are.
         static const kv::re::Pattern two_set_beside("(?:^|(?<=[a-z,;] ))" + NAME + " and " + NAME +

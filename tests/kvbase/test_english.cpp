@@ -1588,6 +1588,8 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"bird", "swallow", "swallow"}},
         // How it is inside a place said first, with no comma, is said of the place.
         {{"The tent flaps in the wind.", "Inside the tent it is very warm."}, {"tent", "-"}},
+        // A name set off after two phrases of where, with what it is, is what it is.
+        {{"Upstairs, behind the big front door, Maud, the keeper, is already at her desk."}, {"keeper"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
