@@ -1831,17 +1831,11 @@ Parse read_parse(const std::string& text) {
     {
         static const kv::re::Pattern group_plain(
             R"(\b(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Oo]ur|[Ii]ts|[Tt]his|[Tt]hat) (?:[a-z]+ )??([a-z]+) ([a-z]+)\b)");
-        const auto subject_word = [](const Parse& q, const std::string& w) {
-            return std::any_of(q.links.begin(), q.links.end(), [&](const Link& k) {
-                return subject_label(k.label) && !inverted_label(k.label) && k.l > 0 &&
-                       q.words[static_cast<std::size_t>(k.l)].low == w;
-            });
-        };
         for (const auto& m : group_plain.finditer(said)) {
             const std::string g = m.group(1), v = m.group(2);
             const Entry& e = look_up(g);
             if (!e.known || !e.group || e.plural || e.creature || !verb_word(v) || s_form(v) ||
-                is_helping_verb(v) || is_copula(v) || verb_form(v) || subject_word(p, g))
+                is_helping_verb(v) || is_copula(v) || verb_form(v) || subject_at(p, g, false))
                 continue;
             // (Only where a clause opens, not "watches the van pull up" or "two of the crew steer"; nor
             // before another verb, "the church clock strikes".)
@@ -1863,7 +1857,7 @@ Parse read_parse(const std::string& text) {
             const std::string one = ies ? v.substr(0, v.size() - 1) + "ies" : v + (es ? "es" : "s");
             const std::string again = said.substr(0, static_cast<std::size_t>(m.start(2))) + one +
                                       said.substr(static_cast<std::size_t>(m.end(2)));
-            if (Parse as_one = parse(again); subject_word(as_one, g) && no_worse(as_one)) {
+            if (Parse as_one = parse(again); subject_at(as_one, g, false) && no_worse(as_one)) {
                 for (Word& w : as_one.words)
                     if (w.low == one) {
                         w.low = v;
@@ -1883,12 +1877,6 @@ Parse read_parse(const std::string& text) {
         if (auto m = measured.search(said)) {
             const std::string thing = lower_ascii(m->group(1));
             const Entry& e = look_up(thing);
-            const auto subject_thing = [&](const Parse& q) {
-                return std::any_of(q.links.begin(), q.links.end(), [&](const Link& k) {
-                    return subject_label(k.label) && !inverted_label(k.label) && k.l > 0 &&
-                           q.words[static_cast<std::size_t>(k.l)].low == thing;
-                });
-            };
             // (Only where the measure is read as the subject, or nothing is: not "they unpack a kite the size
             // of a barn".)
             const bool measure_subject =
@@ -1899,12 +1887,13 @@ Parse read_parse(const std::string& text) {
                            p.words[static_cast<std::size_t>(k.l) + 1].low == "of";
                 });
             if (e.known && !is_determiner(thing) && !is_quantifier(thing) && !adverb(thing) &&
-                !subject_thing(p) && measure_subject) {
+                !subject_at(p, thing, false) && measure_subject) {
                 const std::string again = said.substr(0, static_cast<std::size_t>(m->end(1))) +
                                           said.substr(static_cast<std::size_t>(m->end(0)));
                 // (Or one the grammar reads better, whose verb it lacks: "a crab scuttles", mended below.)
                 if (Parse without = parse(again);
-                    nulls(without) <= nulls(p) && (subject_thing(without) || nulls(without) < nulls(p))) {
+                    nulls(without) <= nulls(p) &&
+                    (subject_at(without, thing, false) || nulls(without) < nulls(p))) {
                     p = std::move(without);
                     said = again;
                 }
@@ -6534,7 +6523,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
     // A word the script names living kinds of in another of its senses means that one where a film can show
     // the usual one and not that: "these plants" among orchids are the living things, not works.
     {
-        std::map<std::string, std::string, std::less<>> kind_after;  // a word's base: the kind next above it
+        std::map<std::string, std::string, std::less<>> kind_after;  // a kind: the kind next above it
         for (std::size_t i = 0; i < texts.size(); ++i) {
             if (is_title(texts[i])) continue;
             for (const std::string& w : words[i]) {
@@ -6553,7 +6542,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             if (is_title(texts[i])) continue;
             for (const std::string& w : words[i]) {
                 const Entry& e = look_up(w);
-                if (!e.known || e.creature || e.proper || senses[i].count(e.base)) continue;
+                if (!e.known || !e.filmable || e.creature || e.proper || senses[i].count(e.base)) continue;
                 if (const auto to = switched.find(e.base); to != switched.end()) {
                     senses[i].emplace(e.base, to->second);
                     continue;
@@ -6562,8 +6551,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 if (above == kind_after.end() || e.kinds.empty() || e.kinds.front() == above->second)
                     continue;
                 for (const Told& t : senses_told(w))
-                    if (const Entry& one = look_up(t.key); one.known && e.filmable && !one.filmable &&
-                                                           !one.kinds.empty() &&
+                    if (const Entry& one = look_up(t.key); one.known && !one.filmable && !one.kinds.empty() &&
                                                            one.kinds.front() == above->second) {
                         switched.emplace(e.base, t.key);
                         senses[i].emplace(e.base, t.key);

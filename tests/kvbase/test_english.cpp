@@ -1500,8 +1500,7 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "He bends it round the horse's back."},
          {"saddler", "lead", "saddler"}},
         // "It is" slow work is of no thing, though "and" follows; the way something is done, said after
-        // "which
-        // is how", is no main clause; wood counted is logs, each a thing.
+        // "which is how", is no main clause; wood counted is logs, each a thing.
         {{"The pickers fill a basket.", "It is slow work, and hard on the back.",
           "The belt leaves both his hands free, which is how a good mason can lay bricks twice as fast as a "
           "beginner.",
