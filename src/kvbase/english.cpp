@@ -6812,7 +6812,17 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             static const kv::re::Pattern and_before("\\b(?:[A-Z][a-z]+|[a-z]+(?:er|or|man|men|ist)) and $");
             const std::string before = s.text.substr(0, s.text.rfind(seen.at(name), end));
             if (and_after.search(s.text.substr(end)) || and_before.search(before)) continue;
-            if (auto p = pronoun_after.search(after)) {
+            // (Past one that is someone else's, the "he" or "she" of a clause "and" joins after it: "Ellis
+            // has worked beside him for years, and he still laughs".)
+            bool passed_other = false;
+            for (const auto& found : pronoun_after.finditer(after)) {
+                const auto* p = &found;
+                const std::string pronoun = lower_ascii(p->group(1));
+                if (passed_other && !((pronoun == "he" || pronoun == "she") &&
+                                      std::string_view(after)
+                                          .substr(0, static_cast<std::size_t>(p->start(0)))
+                                          .ends_with("and ")))
+                    break;
                 // (Nor a pronoun of the next sentence where another name is said before this one: "June needs
                 // two, and Dennis needs one. She walks round the table".)
                 const std::vector<std::string> capitals_before = kv::re::findall("[A-Z][a-z]+", before);
@@ -6829,7 +6839,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                          !(look_up(low).known && look_up(low).plural)))
                         other = true;
                 }
-                if (other) continue;
+                if (other) break;
                 // (Nor one a preposition leads, which is someone else: "Sid, who has fished beside her".)
                 static const kv::re::Pattern led(
                     "\\b(?:beside|with|behind|for|to|at|from|near|after|by|towards|under|over|without) $",
@@ -6842,13 +6852,19 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 const bool as_object = lower_ascii(p->group(1)) == "him" ||
                                        (lower_ascii(p->group(1)) == "her" &&
                                         object.search(after.substr(static_cast<std::size_t>(p->end(0)))));
-                if (as_object && led.search(after.substr(0, static_cast<std::size_t>(p->start(0))))) continue;
+                if (as_object && led.search(after.substr(0, static_cast<std::size_t>(p->start(0))))) {
+                    passed_other = true;
+                    continue;
+                }
                 // (Nor what the name's own verb acts on: "Tom has named her Kittiwake".)
                 static const kv::re::Pattern own_verb("^ (?:[a-z]+ ){1,2}$");
-                if (as_object && own_verb.match(after.substr(0, static_cast<std::size_t>(p->start(0)))))
+                if (as_object && own_verb.match(after.substr(0, static_cast<std::size_t>(p->start(0))))) {
+                    passed_other = true;
                     continue;
+                }
                 auto& [his, hers] = said_of[name];
                 (sex_said(lower_ascii(p->group(1))) > 0 ? his : hers) += 1;
+                break;
             }
         }
         // (Where no pronoun says, the grammar's own list of given names: "Tom feeds the hens".)

@@ -1589,6 +1589,12 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The tent flaps in the wind.", "Inside the tent it is very warm."}, {"tent", "-"}},
         // A name set off after two phrases of where, with what it is, is what it is.
         {{"Upstairs, behind the big front door, Maud, the keeper, is already at her desk."}, {"keeper"}},
+        // Past a "him" that is someone else's, the "he" of the clause "and" joins after the name is the
+        // name's.
+        {{"Kit, the baker, waits by the oven.",
+          "Oskari has worked beside him for years, and he still sings every morning.",
+          "Kit and Oskari lift the tray."},
+         {"baker", "man", "baker+man"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
