@@ -1183,6 +1183,19 @@ void subject_after_adverb(Parse& p) {
 // again with a plain word of the same form in its place, and put the word back.
 // A noun the grammar does not know and guesses to be another word ("Ptarmigan sleep in hollows" as an
 // adjective before a noun) is read again the same way.
+// The words as said with the one the parse has at `i` put in place of `instead` (the same word said earlier
+// in the sentence passed over: it is the one at `i` that changes); none where they lack it.
+std::optional<std::string> said_instead(const std::string& said, const std::vector<Word>& ws, std::size_t i,
+                                        const std::string& instead) {
+    const auto earlier = std::count_if(ws.begin() + 1, ws.begin() + static_cast<std::ptrdiff_t>(i),
+                                       [&](const Word& x) { return x.low == ws[i].low; });
+    const auto at = kv::re::Pattern("(?i)\\b" + kv::re::escape(ws[i].low) + "\\b").finditer(said);
+    if (static_cast<std::size_t>(earlier) >= at.size()) return std::nullopt;
+    const auto& m = at[static_cast<std::size_t>(earlier)];
+    return said.substr(0, static_cast<std::size_t>(m.start(0))) + instead +
+           said.substr(static_cast<std::size_t>(m.end(0)));
+}
+
 Parse with_stand_ins(const std::string& text, Parse p) {
     // Several words may want it ("a dun pony trots past"): one at a time, the best first.
     std::string said_now = text;
@@ -1310,16 +1323,9 @@ Parse with_stand_ins(const std::string& text, Parse p) {
         std::string best_said;
         std::size_t best_at = 0;
         for (const auto& [i, stand_in] : tries) {
-            // The same word said earlier in the sentence is passed over: it is the one at `i` that changes.
-            const auto earlier = std::count_if(ws.begin() + 1, ws.begin() + static_cast<std::ptrdiff_t>(i),
-                                               [&](const Word& x) { return x.low == ws[i].low; });
-            const auto said =
-                kv::re::Pattern("(?i)\\b" + kv::re::escape(ws[i].low) + "\\b").finditer(said_now);
-            if (static_cast<std::size_t>(earlier) >= said.size()) continue;
-            const auto& at = said[static_cast<std::size_t>(earlier)];
-            std::string again = said_now.substr(0, static_cast<std::size_t>(at.start(0))) + stand_in +
-                                said_now.substr(static_cast<std::size_t>(at.end(0)));
-            Parse p2 = parse(again);
+            std::optional<std::string> again = said_instead(said_now, ws, i, stand_in);
+            if (!again) continue;
+            Parse p2 = parse(*again);
             if (i >= p2.words.size() || p2.words[i].low != stand_in || !has_subject(p2)) continue;
             const Parse& than = found ? best : p;
             // (A reading with a subject is better than one without, whatever it leaves unlinked.)
@@ -1329,7 +1335,7 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                                 (!found && guessed_noun(i) && flaws(p2) <= flaws(than) && p2.odd <= than.odd);
             if (better) {
                 best = std::move(p2);
-                best_said = std::move(again);
+                best_said = std::move(*again);
                 best_at = i;
                 found = true;
             }
@@ -2215,15 +2221,10 @@ Parse read_parse(const std::string& text) {
                 });
             };
             if (subject_of(p, static_cast<int>(i) + 1)) break;
-            // (In the words as said, the same word said earlier passed over.)
-            const auto earlier = std::count_if(ws.begin() + 1, ws.begin() + static_cast<std::ptrdiff_t>(i),
-                                               [&](const Word& x) { return x.low == w.low; });
-            const auto at = kv::re::Pattern("(?i)\\b" + kv::re::escape(w.low) + "\\b").finditer(said);
-            if (static_cast<std::size_t>(earlier) >= at.size()) break;
-            const auto& m = at[static_cast<std::size_t>(earlier)];
-            const std::string again = said.substr(0, static_cast<std::size_t>(m.start(0))) + "small" +
-                                      said.substr(static_cast<std::size_t>(m.end(0)));
-            Parse p2 = parse(again);
+            // (In the words as said.)
+            const std::optional<std::string> again = said_instead(said, ws, i, "small");
+            if (!again) break;
+            Parse p2 = parse(*again);
             if (i + 1 < p2.words.size() && p2.words[i].low == "small" &&
                 subject_of(p2, static_cast<int>(i) + 1) && nulls(p2) <= nulls(p)) {
                 p2.words[i].low = w.low;
