@@ -2613,6 +2613,11 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             if (has_subject(p2) && flaws(p2) <= flaws(f.p)) f.p = std::move(p2);
         }
     }
+    // ("Last of all comes Jonas": or opening the sentence before its verb.)
+    if (auto m = kv::re::match("(First|Last) of all (?=[a-z])", text)) {
+        Parse p2 = read_parse(m->group(1) + " " + text.substr(static_cast<std::size_t>(m->end(0))));
+        if (has_subject(p2) && flaws(p2) <= flaws(f.p)) f.p = std::move(p2);
+    }
     // "Esther, whose house is nearest, brings the diggers tea": a clause of who or whose set off by commas
     // after the subject, which the grammar may leave the subject unlinked over. Read without it where the
     // subject is then the main verb's and the reading no worse.
@@ -4267,10 +4272,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     static const std::string NAME = "([A-Z][a-z]+)";
     // A family name may have a capital inside it ("MacLeod").
     static const std::string SURNAME = "[A-Z][a-z]+(?:[A-Z][a-z]+)?";
-    // A sentence that opens with its subject and a copula ("Tom's deckhand is", "The collie was").
+    // A sentence that opens with its subject and a copula ("Tom's deckhand is", "The collie was", "The
+    // warden of the hut is").
     static const std::string SUBJECT_IS =
         "^(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Ii]ts|[Oo]ur|(?:[Tt]he )?[A-Za-z]+'s) (?:[a-z-]+ )?([a-z]+) "
-        "(?:is|was) ";
+        "(?:of (?:the|this|that) [a-z]+ )?(?:is|was) ";
     // (The patterns that name no name found before are made once.)
     static const kv::re::Pattern named_as(SUBJECT_IS +
                                           "(?:an?|the) (?:[a-z-]+,? )*?([a-z]+)(?: of [a-z]+)? "
@@ -4279,10 +4285,18 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     static const kv::re::Pattern is_set_off(
         SUBJECT_IS + "(?:an?|the|his|her|their) (?:[a-z-]+ )?([a-z]+)(, " + NAME + ")(?:,|[.!?]$)");
     // ("The farm's old pony is called Biscuit": an owner's thing.)
+    // ("..., and the mule is called Grigio": or a clause "and" joins.)
     static const kv::re::Pattern is_called(
-        "^(?:[Tt]he|[Hh]is|[Hh]er|[Ii]ts|[Tt]heir|[Oo]ur|(?:[Tt]he )?[A-Za-z]+'s) (?:[a-z-]+ ){0,2}?([a-z]+) "
+        "(?:^|, and )(?:[Tt]he|[Hh]is|[Hh]er|[Ii]ts|[Tt]heir|[Oo]ur|(?:[Tt]he )?[A-Za-z]+'s) (?:[a-z-]+ "
+        "){0,2}?([a-z]+) "
         "(?:here |there |(?:on|in|at) the [a-z]+ )?(?:is|was) (?:called|named) " +
         NAME + "\\b");
+    // ("The boy is Luca, from the farm": the name said for what it is.)
+    static const kv::re::Pattern is_name(
+        "(?:^|, and )(?:[Tt]he|[Hh]is|[Hh]er|[Ii]ts|[Tt]heir|[Oo]ur|(?:[Tt]he )?[A-Za-z]+'s) (?:[a-z-]+ "
+        ")?([a-z]+) "
+        "(?:is|was) " +
+        NAME + "(?:,| and |[.!?]$)");
     static const kv::re::Pattern two_words("\\b([a-z]+)(, " + NAME + " (" + SURNAME + ")),");
     // ("She is a guard dog, and her name is Bella": the one the sentence speaks of.)
     static const kv::re::Pattern names_are(
@@ -4866,6 +4880,32 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         }
         // "The collie is called Moss": the subject's name.
         if (auto n = is_called.search(said); n && !bound.count(n->group(2)) && nameable(n->group(1))) {
+            bound[n->group(2)] = {the(n->group(1)), false};
+            as_person(n->group(1));
+        }
+        // "Harriet the globe maker has her workshop": what the name is, said after it with no comma.
+        static const kv::re::Pattern name_the("\\b" + NAME + " the ((?:[a-z-]+ ){0,2}[a-z]+)\\b");
+        for (const auto& n : name_the.finditer(said)) {
+            if (bound.count(n.group(1)) || !a_person_name(n.group(1))) continue;
+            const std::vector<std::string> ws = kv::re::findall("[a-z-]+", n.group(2));
+            std::string role;
+            for (std::size_t k = 0; k < ws.size() && role.empty(); ++k)
+                if (is_person_word(base_form(ws[k])) &&
+                    (k + 1 == ws.size() || !known_noun(ws[k + 1]) || verb_word(ws[k + 1])))
+                    role = ws[k];
+            if (role.empty() || !nameable(role)) continue;
+            bound[n.group(1)] = {the(role), false};
+            as_person(role);
+            // The sentence says the thing without its name.
+            std::string rest = said.substr(static_cast<std::size_t>(n.end(1)) + 1);
+            if (n.start(1) == 0) rest[0] = 'T';
+            said = said.substr(0, static_cast<std::size_t>(n.start(1))) + rest;
+            break;
+        }
+        // (Its usual sense a thing one can film: "Her name is Ffion" is no name's name.)
+        if (auto n = is_name.search(said); n && !bound.count(n->group(2)) && nameable(n->group(1)) &&
+                                           (look_up(n->group(1)).creature || look_up(n->group(1)).filmable) &&
+                                           !known_noun(lower_ascii(n->group(2)))) {
             bound[n->group(2)] = {the(n->group(1)), false};
             as_person(n->group(1));
         }
@@ -5599,8 +5639,16 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                             int given = 0;
                             return given_name(cap, &given) && given == sex;
                         };
-                        if (he_she && sex != 0 && !called_so(m.word) && !known_noun(m.word) &&
-                            !named_so(m.word))
+                        // (Nor such an animal past a sentence or two, where its sentence speaks of one of
+                        // that sex: "He dives. A green turtle slides past him. He reaches the bottom".)
+                        const auto speaks_of_one = [&] {
+                            static const kv::re::Pattern his("\\b(?:he|him|his)\\b", kv::re::IGNORECASE);
+                            static const kv::re::Pattern hers("\\b(?:she|her|hers)\\b", kv::re::IGNORECASE);
+                            return (sex > 0 ? his : hers).search(items[k].text).has_value();
+                        };
+                        if (he_she && sex != 0 && !called_so(m.word) &&
+                            ((!known_noun(m.word) && !named_so(m.word)) ||
+                             (plain_creature && speaks_of_one())))
                             for (int older = back + 1; older <= back + 2 && older <= static_cast<int>(si);
                                  ++older)
                                 for (const Mention& o : mentions[si - static_cast<std::size_t>(older)])

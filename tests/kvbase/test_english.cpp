@@ -1595,6 +1595,29 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Oskari has worked beside him for years, and he still sings every morning.",
           "Kit and Oskari lift the tray."},
          {"baker", "man", "baker+man"}},
+        // What a name is, said by the subject it is given to, a subject with "of" after it, a clause "and"
+        // joins or after the name with no comma, is that one from then on.
+        {{"The keeper of the lighthouse is a woman called Morwenna, and she has lived on the rock for nine "
+          "years.",
+          "Morwenna climbs the stairs with a can of oil."},
+         {"keeper", "keeper"}},
+        {{"A pony waits by the gate, and the pony is called Bramble.",
+          "Bramble carries the milk churns down to the road."},
+         {"pony", "pony"}},
+        {{"The boy is Tavish, from the croft below the hill.", "Tavish opens the gate for the pony."},
+         {"boy", "boy"}},
+        {{"Under the eaves of the tall house, Agatha the clock mender has her little shop.",
+          "Agatha winds each clock with a brass key."},
+         {"mender", "mender"}},
+        // A "he" past an animal no one called so, whose sentence speaks of him, is the one it meant before.
+        {{"The diver, a young man called Kai, takes a breath and dives.",
+          "A green turtle slides past him like a slow shadow.",
+          "He reaches the sand at the bottom and picks up a shell."},
+         {"diver", "turtle", "diver"}},
+        // "Last of all" opening the sentence is no subject.
+        {{"The other passengers climb down from the bus.",
+          "Last of all comes the old postman, with a sack over his shoulder."},
+         {"passenger", "postman"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
