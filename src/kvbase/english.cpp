@@ -566,6 +566,16 @@ Parse parse(const std::string& text) {
                         const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
                         if (next.tag.rfind("v", 0) == 0 || next.tag.rfind("q", 0) == 0) ++odd;
                     }
+                // A word of where that opens a narration's sentence is no bidding ("Down the lane rolls a
+                // cart").
+                if (j == 1 && w.tag.rfind("v", 0) == 0 && is_place_preposition(w.low)) ++odd;
+                // Nor is a determiner and an adjective ("the old bank stands", not the old banking stands).
+                if (j > 2 && w.tag.rfind("v", 0) == 0) {
+                    const Word adj = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    const Word det = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 2)));
+                    if (adj.tag.rfind("a", 0) == 0 && (det.low == "the" || det.low == "a" || det.low == "an"))
+                        ++odd;
+                }
                 // A possessive is followed by what it owns, never by a verb ("his hammer rings").
                 if (j > 1 && w.tag.rfind("v", 0) == 0) {
                     const std::string before =
@@ -5310,7 +5320,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
 std::vector<std::string> said_without_names(const std::vector<std::string>& sentences,
                                             const std::map<std::string, std::string>& settled,
                                             std::map<std::string, std::size_t>* by_pronoun,
-                                            std::set<std::string>* people, std::set<std::string>* named) {
+                                            std::set<std::string>* people,
+                                            std::map<std::string, int>* named) {
     // "Will Nell stay awake?", "Will Daniel, his nephew, take over?": a question's "will" or "may" before a
     // name is no first name of it.
     std::vector<std::string> asked = sentences;
@@ -5320,7 +5331,7 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
     std::map<std::string, std::string> ahead;
     said_without_names_once(asked, settled, nullptr, nullptr, {}, &ahead);
     for (const auto& [name, as] : ahead)
-        if (named && as.starts_with("the ")) named->insert(as.substr(4));
+        if (named && as.starts_with("the ")) ++(*named)[as.substr(4)];
     return said_without_names_once(asked, settled, by_pronoun, people, ahead, nullptr);
 }
 
@@ -5363,9 +5374,9 @@ std::vector<Facts> read_all(const std::vector<std::string>& said, bool creatures
 }
 
 // What each sentence is about, its pronouns followed back through the script.
-// `named_words`: the words of the things the script gave names to.
+// `named_words`: the words of the things the script gave names to, each with how many names it was given.
 void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
-                 const std::set<std::string>& named_words, Reading& r) {
+                 const std::map<std::string, int>& named_words, Reading& r) {
     r.sentences.clear();
     std::vector<std::vector<Mention>> mentions(items.size());
     std::map<std::string, std::vector<std::string>> learned;  // kinds a kind word gave a thing of no kind
@@ -5506,9 +5517,16 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     !figure_of_one(m.word))
                     return false;
                 if (sex != 0 && sex_of(m.word) == -sex) return false;
+                // (A word two names were given may be either: "Beatriz, the younger of the two assistants",
+                // "Karim, her other assistant".)
+                const auto two_named = [&] {
+                    const auto n = named_words.find(m.word);
+                    return n != named_words.end() && n->second > 1;
+                };
                 if (he_she)
-                    if (auto c = called.find(m.word);
-                        c != called.end() && c->second != sex && (c->second != 0 || !(it_may_be_he_she || here)))
+                    if (auto c = called.find(m.word); c != called.end() && c->second != sex &&
+                                                      (c->second != 0 || !(it_may_be_he_she || here)) &&
+                                                      !(c->second != 0 && two_named()))
                         return false;
                 if (kind.empty() || m.word.empty()) return true;
                 // (An animal read as one where its word's usual sense is not: "a grey seal ... It rolls onto
@@ -6413,7 +6431,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
     for (const Item& it : items) texts.push_back(it.text);
     std::map<std::string, std::size_t> by_pronoun;
     std::set<std::string> people;
-    std::set<std::string> named;
+    std::map<std::string, int> named;
     const std::vector<std::string> said = said_without_names(texts, {}, &by_pronoun, &people, &named);
     // "His float, a small electric cart with an open back": a thing one can film set beside a word that the
     // lexicon reads otherwise (a fish's air bladder) says what the word is.

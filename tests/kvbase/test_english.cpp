@@ -1618,6 +1618,15 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The other passengers climb down from the bus.",
           "Last of all comes the old postman, with a sack over his shoulder."},
          {"passenger", "postman"}},
+        // A word two names were given may be "she" of one and "he" of the other.
+        {{"Greta, the younger of the two weavers, sits by the window.", "She threads the loom with red wool.",
+          "At the long bench Greta works beside Tomas, her fellow weaver, winding the bobbins.",
+          "Every few minutes he stops and stretches his back."},
+         {"weaver", "weaver", "weaver", "weaver"}},
+        // A word after a determiner and an adjective is no verb, nor a word of where that opens the sentence.
+        {{"Along the empty track the lorry waits still by the rails, like a sleeping animal.",
+          "Down the empty road the old bus rolls past the shops."},
+         {"lorry", "bus"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
