@@ -1547,6 +1547,21 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
         if (in_clause) continue;
         const std::string& before = l[i - 1];
         const bool first_after_comma = before == ",";
+        // (A clause of that or which said of the place goes on to the sentence's own verb: "Up the lane that
+        // leads to the farm comes a tractor".)
+        if ((w == "that" || w == "which") && !first_after_comma &&
+            (look_up(before).known || adjective(before))) {
+            std::string main_verb;
+            for (const Link& k : p.links)
+                if (k.l == 0 && k.label.rfind("WV", 0) == 0 && static_cast<std::size_t>(k.r) < p.words.size())
+                    main_verb = p.words[static_cast<std::size_t>(k.r)].low;
+            std::size_t j = i + 1;
+            while (!main_verb.empty() && j + 1 < l.size() && l[j] != main_verb && l[j] != ",") ++j;
+            if (!main_verb.empty() && j > i + 2 && j + 1 < l.size() && l[j] == main_verb) {
+                i = j - 1;
+                continue;
+            }
+        }
         // (A pronoun a preposition leads is no subject: "On it turns a brass ring".)
         if (w == "." || w == "!" || w == "?" || w == ";" || w == "we" || w == "i" || is_subordinator(w) ||
             w == "but" || w == "or" || (pronoun_number(w) > 0 && !led_by(before)))
@@ -3412,8 +3427,14 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 b == "each" && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
                     return k.l == before_verb && k.r == verb && k.label.rfind("E", 0) == 0;
                 });
+            // (Nor an "of" a clause's verb leaves at its end: "the clouds that she warned of begin".)
+            const bool left_by_a_verb =
+                b == "of" && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                    return k.r == before_verb && k.label.rfind("OF", 0) == 0 &&
+                           verb_tag(p.words[static_cast<std::size_t>(k.l)]);
+                });
             if ((b == "of" || b == "each" || b == "every" || b == "a" || b == "an" || b == "the") &&
-                !of_the_subject)
+                !of_the_subject && !left_by_a_verb)
                 inner = true;
         }
         // Nor what a participle after a comma says of a part, once the sentence has its own verb ("holds it

@@ -1627,6 +1627,15 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Along the empty track the lorry waits still by the rails, like a sleeping animal.",
           "Down the empty road the old bus rolls past the shops."},
          {"lorry", "bus"}},
+        // A place said first with a clause of that, then its verb and the thing.
+        {{"Up the lane that climbs to the old farm comes a rusty tractor, with a dog on the trailer."},
+         {"tractor"}},
+        // An "of" a clause's verb leaves at its end is no noun the grammar read as the main verb's.
+        {{"The ferry and the tug leave the quay.",
+          "At dusk the clouds that the skipper warned of begin to gather over the hill.",
+          "They grow dark and heavy."},
+         {"ferry+tug", "-", "-"}},
+        {{"The rafts that the old keeper spoke of drift slowly past the weir."}, {"raft"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
