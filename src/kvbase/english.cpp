@@ -4080,7 +4080,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
 bool figure_of_one(const std::string& w) {
     const std::vector<std::string>& k = look_up(w).kinds;
     return std::any_of(k.begin(), k.end(), [](const std::string& x) {
-        return x == "figure" || x == "effigy" || x == "sculpture";
+        // (Or of a spiritual being, which a figure shows: "the saint ... his face".)
+        return x == "figure" || x == "effigy" || x == "sculpture" || x == "spiritual being";
     });
 }
 

@@ -240,6 +240,13 @@ Chain chain_walk(unsigned long offset) {
         ((!c.own.empty() && c.own.front() == "room") ||
          std::any_of(c.kinds.begin(), c.kinds.end(), of_a_building)))
         c.filmable = true;
+    // A spiritual being is what a painting or a carving shows of it ("the painted saints", "an angel over
+    // the door"): a figure one films. (Not one of them by name, "Saturn", which is the planet too.)
+    if (!c.filmable && !c.instance &&
+        std::find(c.kinds.begin(), c.kinds.end(), "spiritual being") != c.kinds.end()) {
+        c.filmable = true;
+        c.abstract = false;
+    }
     // A dead creature's body is a thing one films ("the carcasses hang from hooks").
     if (!c.filmable && !c.kinds.empty() && c.kinds.front() == "body") c.filmable = true;
     // A creature's egg cell, a living thing that is no organism, is what a film shows as an egg laid ("the

@@ -1636,6 +1636,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "They grow dark and heavy."},
          {"ferry+tug", "-", "-"}},
         {{"The rafts that the old keeper spoke of drift slowly past the weir."}, {"raft"}},
+        // A spiritual being is the figure a painting or a carving shows of it.
+        {{"The painter climbs down from the scaffold, and the painted saints glow along the wall.",
+          "Above the door a carved angel holds a trumpet to its lips."},
+         {"painter+saint", "angel"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
