@@ -613,6 +613,29 @@ Parse parse(const std::string& text) {
                     if (label.rfind("SJr", 0) == 0 && s_form(r.low) && verb_word(r.low) &&
                         verb_of(linkage_get_link_lword(lk, j)) > linkage_get_link_rword(lk, j) + 1)
                         ++odd;
+                    // A bare noun "and" joins to a noun before the one a preposition after that noun leads
+                    // ("the children in their coats and woolly hats tumble out" as the children and the
+                    // hats).
+                    if (label.rfind("SJl", 0) == 0) {
+                        const std::size_t left = linkage_get_link_lword(lk, j),
+                                          conj = linkage_get_link_rword(lk, j);
+                        std::size_t right = 0;
+                        bool right_determined = false, led_between = false;
+                        for (int k = 0; k < links; ++k) {
+                            const std::string_view kl = linkage_get_link_label(lk, k);
+                            if (linkage_get_link_lword(lk, k) == conj && kl.rfind("SJr", 0) == 0)
+                                right = linkage_get_link_rword(lk, k);
+                            if (linkage_get_link_lword(lk, k) > left &&
+                                linkage_get_link_lword(lk, k) < conj &&
+                                linkage_get_link_rword(lk, k) < conj && kl.rfind("J", 0) == 0)
+                                led_between = true;
+                        }
+                        for (int k = 0; k < links && right; ++k)
+                            if (linkage_get_link_rword(lk, k) == right &&
+                                linkage_get_link_label(lk, k)[0] == 'D')
+                                right_determined = true;
+                        if (right && led_between && !right_determined) ++odd;
+                    }
                 }
                 if (label.rfind("Rn", 0) == 0) {
                     // "their van snakes down the road" read as "the van that the snakes ...".

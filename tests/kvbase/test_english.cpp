@@ -1640,6 +1640,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The painter climbs down from the scaffold, and the painted saints glow along the wall.",
           "Above the door a carved angel holds a trumpet to its lips."},
          {"painter+saint", "angel"}},
+        // A bare noun "and" joins after a preposition's noun is that noun's fellow, not the subject's.
+        {{"Out climb the children in their winter boots and woolly hats, talking and laughing together.",
+          "In the yard the dogs with their thick coats and muddy paws wait by the gate."},
+         {"child", "dog"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
