@@ -5015,13 +5015,13 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             if (!nameable(role)) break;
             // ("The burner, an old man called Walter,": a thing that opens the sentence, set beside what the
             // name is given to, is that one, whatever else the lexicon calls it; "the conductor comes in, a
-            // small man ...": or after its verb.)
+            // small man ...", "the watchman stays on board, a retired sailor named Bill": or after its verb.)
             if (auto r = kv::re::search(
                     "(?:^|" + BEFORE +
                         "(?:[a-z]+'s )?(?:[a-z]+ )??|(?:^|\\s)(?:[A-Z][a-z]+'s|[Tt]he [a-z]+s') (?:[a-z]+ "
                         ")??)"
                         "([a-z]+)(?: of the [a-z]+)?(?: [a-z]+s(?: in| out| up| down| over| back| along| "
-                        "past)?)?, (?:an?|the) "
+                        "past| on board| aboard| behind| ashore| home)?)?, (?:an?|the) "
                         "(?:(?!the |an? )[a-z-]+,? )*$",
                     before);
                 // (Not the object of a place said first: "At the foot of the hill, a long green narrowboat
@@ -5143,10 +5143,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // brother,", "Irene, its driver,".)
         static const kv::re::Pattern name_set_beside(
             "(?:^|(?<=[a-z,;] ))((?:[Oo]ld |[Yy]oung |[Ll]ittle )?)" + NAME + "((?: " + SURNAME +
-            ")?), (?:the|an?|his|her|its|their|our|[A-Z][a-z]+'s) (?:\\p{Ll}+'s )?(?:[A-Za-z-]+ "
+            ")?), (?:the|an?|his|her|its|their|our|[A-Z][a-z]+'s) (?:\\p{Ll}+'s )?(?:[A-Za-z-]+ (?:and "
+            "[a-z-]+ )?"
             "){0,3}?([a-z]+)"
             "(?: of (?:the|his|her|their) (?:[a-z]+ )??([a-z]+))?(?: who\\b| that\\b|,| "
             "(?:from|of|with|in|at|on)\\b|[.!?]$)");
+        // ("Fly, his old black and white collie,": two of them "and" joins.)
         // ("Nell, a broad, sunburnt clam digger who": words of what sort, one after another, before the
         // thing.)
         static const kv::re::Pattern name_set_beside_listed(

@@ -1644,6 +1644,13 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Out climb the children in their winter boots and woolly hats, talking and laughing together.",
           "In the yard the dogs with their thick coats and muddy paws wait by the gate."},
          {"child", "dog"}},
+        // A name set beside what it is, of two colours "and" joins, or after a verb and where it is.
+        {{"Ned parks the van by the gate.",
+          "Pip, his small brown and white terrier, jumps down from the seat.", "Pip noses along the hedge."},
+         {"man", "terrier", "terrier"}},
+        {{"Only the night porter stays behind, a quiet old man named Amos who sleeps by the door.",
+          "Amos locks the gate at ten."},
+         {"porter", "porter"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
