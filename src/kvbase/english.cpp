@@ -3823,6 +3823,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                                       number_word(p.words[static_cast<std::size_t>(part) - 1].low) &&
                                       (static_cast<std::size_t>(part) + 1 >= nw ||
                                        p.words[static_cast<std::size_t>(part) + 1].low != "than");
+            // (Some of a thing's own: "some of his trees" are trees, not him.)
+            bool some_of = false;
             if (is_quantifier(w.low) || number_alone || more_of_them) {
                 // "Some of them", "the youngest of them": what follows "of"; "each one" alone: the ones
                 // said before.
@@ -3842,6 +3844,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     continue;
                 }
                 target = of_what;
+                some_of = true;
             }
             // "Its shell", "her eyes", "her dance": the owner the possessive stands for; "her granddaughter",
             // "their van" are things of their own.
@@ -3864,7 +3867,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 f.nouns[static_cast<std::size_t>(held)].creature = true;
             }
             bool own_thing =
-                people_group ||
+                people_group || (some_of && held >= 0) ||
                 held >= 0 && f.nouns[static_cast<std::size_t>(held)].film &&
                     (!held_entry.part || set_beside.count(f.nouns[static_cast<std::size_t>(held)].word) ||
                      (f.nouns[static_cast<std::size_t>(held)].creature &&
@@ -6522,9 +6525,9 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 }
         }
     }
-    // A word whose usual sense is a part of a body and another a part of a made whole ("hand": a timepiece's)
-    // means that part where the sentence or the two before it speak of such a whole and of no creature to
-    // have the body ("the clock tower ... the hands have stood still").
+    // A word whose usual sense is a part of a body or of a plant and another a part of a made whole ("hand":
+    // a timepiece's; "blade": a propeller's) means that part where the sentence or the two before it speak of
+    // such a whole and of no creature to have the body ("the clock tower ... the hands have stood still").
     std::vector<std::map<std::string, std::string>> senses(texts.size());
     // Each sentence's words in lower case, which both steps that choose a sense read.
     std::vector<std::vector<std::string>> words(texts.size());
@@ -6532,7 +6535,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         words[i] = kv::re::findall("[a-z]+", lower_ascii(texts[i]));
     {
         std::vector<std::set<std::string>> said_of(texts.size());
-        std::vector<bool> creature_in(texts.size(), false);
+        std::vector<bool> creature_in(texts.size(), false), plant_in(texts.size(), false);
         for (std::size_t i = 0; i < texts.size(); ++i) {
             if (is_title(texts[i])) continue;
             for (const std::string& w : words[i]) {
@@ -6542,6 +6545,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 for (std::size_t k = 0; k < e.kinds.size() && k < 6; ++k) said_of[i].insert(e.kinds[k]);
                 if (e.creature && !verb_form(w) && !adjective(w) && !is_helping_verb(w))
                     creature_in[i] = true;
+                if (is_a(e.base, "plant") && !verb_form(w) && !adjective(w)) plant_in[i] = true;
             }
         }
         const auto any_of_in = [](const std::vector<std::string>& ws, const std::set<std::string>& in) {
@@ -6566,7 +6570,11 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                     continue;
                 const bool of_a_body =
                     std::find(e.kinds.begin(), e.kinds.end(), "body part") != e.kinds.end();
-                if (!of_a_body || creature_near) continue;
+                // (Or of a plant, where the sentence itself names none: "the blades begin to turn" after a
+                // propeller.)
+                const bool of_a_plant =
+                    std::find(e.kinds.begin(), e.kinds.end(), "plant part") != e.kinds.end() && !plant_in[i];
+                if (!(of_a_body && !creature_near) && !of_a_plant) continue;
                 for (const auto& [key, wholes] : e.part_senses)
                     if (any_of_in(wholes, near)) {
                         senses[i].emplace(said.base, key);

@@ -1651,6 +1651,17 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Only the night porter stays behind, a quiet old man named Amos who sleeps by the door.",
           "Amos locks the gate at ten."},
          {"porter", "porter"}},
+        // Some of a thing's own are themselves, not their owner.
+        {{"The garden was laid out by the vicar's grandmother before the war, and some of her roses still "
+          "flower by the wall.",
+          "Some of her hens peck along the path."},
+         {"-", "hen"}},
+        // A word whose usual sense is a part of a plant means the part of a made whole said near, where the
+        // sentence names no plant.
+        {{"On the hill above the village stands an old windmill.", "The miller climbs the ladder to the cap.",
+          "Slowly the blades begin to turn in the wind."},
+         {"windmill", "miller", "blade"}},
+        {{"The long blades of grass bend in the wind by the path."}, {"-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
