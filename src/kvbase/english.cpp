@@ -1470,6 +1470,14 @@ Parse nouns_stood_in(const std::string& said, Parse p) {
                                                   !adjective(n.low) && stand_in_for(n.low, "thing"))
                 continue;
         }
+        // (So does "the" left unlinked before a word the lexicon has no noun for, which the grammar read as
+        // a verb: "the moulder" of one who moulds.)
+        if (w.low == "the" && i + 1 < p.words.size()) {
+            const Word& n = p.words[i + 1];
+            if (letters(n.low) && n.low.size() > 3 && verb_tag(n) && !verb_form(n.low) &&
+                !look_up(n.low).known && stand_in_for(n.low, "thing"))
+                continue;
+        }
         // (Not another article or a possessive: the noun after it is the one the grammar lacks, "its
         // shelves".)
         if (is_determiner(w.low) && w.low != "a" && w.low != "an") continue;
@@ -4212,9 +4220,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     const auto nameable = [](const std::string& w) {
         const Entry& e = look_up(w);
         // (Nor a word that says where or how: "Two plots along, Dylan,".)
+        // (A verb's word for one who does it may be the lexicon's verb alone: "Tom, the moulder,".)
         if (!e.known)
-            return w.size() > 3 && letters(w) && !verb_word(w) && !adjective(w) && !adverb(w) &&
-                   !opens_a_place(w);
+            return w.size() > 3 && letters(w) && (!verb_word(w) || (w.size() > 5 && w.ends_with("er"))) &&
+                   !adjective(w) && !adverb(w) && !opens_a_place(w);
         // (Nor a time whose rarer sense is someone: "Late in the day, Tom Ashby, the farmer,".)
         if (is_a(w, "time period") || is_a(w, "time unit")) return false;
         return e.creature || e.filmable || some_sense_a_person(w);

@@ -1662,6 +1662,13 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Slowly the blades begin to turn in the wind."},
          {"windmill", "miller", "blade"}},
         {{"The long blades of grass bend in the wind by the path."}, {"-"}},
+        // A name set beside a word for one who does a thing that the lexicon has only as a verb.
+        {{"Beside the furnace stands Ned, the moulder, with a shovel.",
+          "Ned packs the wet loam round the core."},
+         {"moulder", "moulder"}},
+        {{"Every morning the founder meets Ned, the moulder, at the gate.",
+          "Ned packs the wet loam round the core."},
+         {"founder", "moulder"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
