@@ -3434,7 +3434,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             if (k.r == sw && k.label.rfind("Rn", 0) == 0 &&
                 !is_clause_joiner(p.words[static_cast<std::size_t>(k.l)].low) &&
                 std::any_of(p.links.begin(), p.links.end(), [&](const Link& o) {
-                    return o.r == k.l && (o.label.rfind("O", 0) == 0 || o.label.rfind("QN", 0) == 0);
+                    // (Not a cry's "what": "What a noise the geese make!" is the geese's; "what a view it
+                    // is!" is of the view.)
+                    const bool cry = o.l == 1 && p.words[1].low == "what" && p.words.size() > 3 &&
+                                     p.words[p.words.size() - 2].low == "!" &&
+                                     !is_copula(p.words[static_cast<std::size_t>(verb)].low);
+                    return o.r == k.l && (o.label.rfind("O", 0) == 0 || o.label.rfind("QN", 0) == 0) && !cry;
                 }))
                 inner = true;
         // Nor a noun right after an adjective the grammar made a preposition's object ("among the old sacks

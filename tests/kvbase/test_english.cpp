@@ -1669,6 +1669,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Every morning the founder meets Ned, the moulder, at the gate.",
           "Ned packs the wet loam round the core."},
          {"founder", "moulder"}},
+        // A cry's "what" opens no clause: what it says of is the one whose sound it is.
+        {{"The geese waddle across the yard to the pond.", "What a noise they make!",
+          "What a racket the ducks make, quacking at the gate!", "What a fine sight it is!"},
+         {"goose", "goose", "duck", "-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
