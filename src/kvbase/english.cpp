@@ -2647,6 +2647,27 @@ Parse read_parse(const std::string& text) {
 // of a sheep farm, not a computer's memory). `people`: words the script says are people ("the fireman, a
 // young man"), whatever the lexicon's usual sense of them (a game). `set_beside`: words the script sets a
 // thing one can film beside ("his float, a small electric cart"), with that thing.
+// A solid stuff things are made of ("iron", "leather", "brass"), not a liquid.
+bool solid_stuff(const Entry& stuff) {
+    return stuff.known && !stuff.creature &&
+           std::any_of(stuff.kinds.begin(), stuff.kinds.end(),
+                       [](const std::string& x) {
+                           return x == "material" || x == "fabric" || x == "alloy" ||
+                                  x == "metallic element" || x == "chemical element" || x == "solid";
+                       }) &&
+           std::none_of(stuff.kinds.begin(), stuff.kinds.end(),
+                        [](const std::string& x) { return x == "liquid" || x == "fluid"; });
+}
+// The key of the first sense of a word that is a made thing one films ("nail": the spike, not a finger's);
+// empty where none is.
+std::string made_sense(const std::string& word) {
+    for (const Told& t : senses_told(word))
+        if (const Entry& one = look_up(t.key);
+            one.known && one.filmable && !one.creature && !kinds_of_a_person(one.kinds))
+            return t.key;
+    return {};
+}
+
 Facts read_facts(const std::string& text, bool creatures, const std::map<std::string, std::string>& compounds,
                  const std::set<std::string>& people, const std::map<std::string, std::string>& set_beside,
                  const std::map<std::string, std::string>& senses) {
@@ -3152,24 +3173,11 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         if (n.known && !n.film && !n.creature && n.first == n.head && !look_up(n.word).mass)
             for (const Link& k : p.links) {
                 if (k.label.rfind("AN", 0) != 0 || k.r != static_cast<int>(i)) continue;
-                const Entry& stuff = look_up(p.words[static_cast<std::size_t>(k.l)].low);
-                const bool solid =
-                    stuff.known && !stuff.creature &&
-                    std::any_of(stuff.kinds.begin(), stuff.kinds.end(),
-                                [](const std::string& x) {
-                                    return x == "material" || x == "fabric" || x == "alloy" ||
-                                           x == "metallic element" || x == "chemical element" || x == "solid";
-                                }) &&
-                    std::none_of(stuff.kinds.begin(), stuff.kinds.end(),
-                                 [](const std::string& x) { return x == "liquid" || x == "fluid"; });
-                if (!solid) continue;
-                for (const Told& t : senses_told(n.word))
-                    if (const Entry& one = look_up(t.key);
-                        one.known && one.filmable && !one.creature && !kinds_of_a_person(one.kinds)) {
-                        n.film = true;
-                        n.kinds = one.kinds;
-                        break;
-                    }
+                if (!solid_stuff(look_up(p.words[static_cast<std::size_t>(k.l)].low))) continue;
+                if (const std::string key = made_sense(n.word); !key.empty()) {
+                    n.film = true;
+                    n.kinds = look_up(key).kinds;
+                }
                 break;
             }
         // "Long bars of light slant between the trunks": a shape said of light is the light, the place's.
@@ -4356,19 +4364,19 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                                           NAME + "\\b");
     static const kv::re::Pattern is_set_off(
         SUBJECT_IS + "(?:an?|the|his|her|their) (?:[a-z-]+ )?([a-z]+)(, " + NAME + ")(?:,|[.!?]$)");
+    // A clause that opens with its thing, its own or someone's ("The farm's old pony", "..., and the mule").
+    static const std::string THE_THING =
+        "(?:^|, and )(?:[Tt]he|[Hh]is|[Hh]er|[Ii]ts|[Tt]heir|[Oo]ur|(?:[Tt]he )?[A-Za-z]+'s) ";
     // ("The farm's old pony is called Biscuit": an owner's thing.)
     // ("..., and the mule is called Grigio": or a clause "and" joins.)
     static const kv::re::Pattern is_called(
-        "(?:^|, and )(?:[Tt]he|[Hh]is|[Hh]er|[Ii]ts|[Tt]heir|[Oo]ur|(?:[Tt]he )?[A-Za-z]+'s) (?:[a-z-]+ "
-        "){0,2}?([a-z]+) "
+        THE_THING +
+        "(?:[a-z-]+ ){0,2}?([a-z]+) "
         "(?:here |there |(?:on|in|at) the [a-z]+ )?(?:is|was) (?:called|named) " +
         NAME + "\\b");
     // ("The boy is Luca, from the farm": the name said for what it is.)
-    static const kv::re::Pattern is_name(
-        "(?:^|, and )(?:[Tt]he|[Hh]is|[Hh]er|[Ii]ts|[Tt]heir|[Oo]ur|(?:[Tt]he )?[A-Za-z]+'s) (?:[a-z-]+ "
-        ")?([a-z]+) "
-        "(?:is|was) " +
-        NAME + "(?:,| and |[.!?]$)");
+    static const kv::re::Pattern is_name(THE_THING + "(?:[a-z-]+ )?([a-z]+) (?:is|was) " + NAME +
+                                         "(?:,| and |[.!?]$)");
     static const kv::re::Pattern two_words("\\b([a-z]+)(, " + NAME + " (" + SURNAME + ")),");
     // ("She is a guard dog, and her name is Bella": the one the sentence speaks of.)
     static const kv::re::Pattern names_are(
@@ -5157,7 +5165,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // of two words, said after by its first.)
         // ("Kham, the oldest of the keepers,": one of the things said after "of"; "Megan, the Stowford
         // bowler,": a name among the words before the thing; "Morag MacLeod, the crofter,", "Iain, Morag's
-        // brother,", "Irene, its driver,".)
+        // brother,", "Irene, its driver,".) ("Fly, his old black and white collie,": two words of what sort
+        // "and" joins.)
         static const kv::re::Pattern name_set_beside(
             "(?:^|(?<=[a-z,;] ))((?:[Oo]ld |[Yy]oung |[Ll]ittle )?)" + NAME + "((?: " + SURNAME +
             ")?), (?:the|an?|his|her|its|their|our|[A-Z][a-z]+'s) (?:\\p{Ll}+'s )?(?:[A-Za-z-]+ (?:and "
@@ -5165,7 +5174,6 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             "){0,3}?([a-z]+)"
             "(?: of (?:the|his|her|their) (?:[a-z]+ )??([a-z]+))?(?: who\\b| that\\b|,| "
             "(?:from|of|with|in|at|on)\\b|[.!?]$)");
-        // ("Fly, his old black and white collie,": two of them "and" joins.)
         // ("Nell, a broad, sunburnt clam digger who": words of what sort, one after another, before the
         // thing.)
         static const kv::re::Pattern name_set_beside_listed(
@@ -6596,6 +6604,32 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                     }
             }
         }
+    }
+    // A word said once as made of a solid stuff ("a worn leather case") is that made thing wherever the
+    // script says it after ("The case holds everything she needs"), though its usual sense is no thing one
+    // films.
+    {
+        std::map<std::string, std::string> made;  // base -> the made sense's key
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (is_title(texts[i])) continue;
+            for (std::size_t k = 0; k + 1 < words[i].size(); ++k) {
+                const Entry& e = look_up(words[i][k + 1]);
+                if (!e.known || e.filmable || e.creature || e.mass || made.count(e.base) ||
+                    !solid_stuff(look_up(words[i][k])) || adjective(words[i][k + 1]))
+                    continue;
+                // (A thing one holds, not a place one builds: "a wood fire" is no fireplace.)
+                const std::string key = made_sense(words[i][k + 1]);
+                if (key.empty()) continue;
+                const std::vector<std::string>& mk = look_up(key).kinds;
+                if (std::find(mk.begin(), mk.end(), "area") == mk.end() &&
+                    std::find(mk.begin(), mk.end(), "structure") == mk.end())
+                    made.emplace(e.base, key);
+            }
+        }
+        for (std::size_t i = 0; i < texts.size() && !made.empty(); ++i)
+            for (const std::string& w : words[i])
+                if (const auto m = made.find(look_up(w).base); look_up(w).known && m != made.end())
+                    senses[i].emplace(m->first, m->second);
     }
     // A word the sentences around it speak of in another of its senses, by the words the lexicon tells that
     // sense by ("a shower of rain rattles on the roof": the weather, not the bathroom's; "granite millstones

@@ -1673,6 +1673,13 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The geese waddle across the yard to the pond.", "What a noise they make!",
           "What a racket the ducks make, quacking at the gate!", "What a fine sight it is!"},
          {"goose", "goose", "duck", "-"}},
+        // A word said once as made of a solid stuff is that made thing wherever it is said after; not a fire
+        // of wood, which is no fireplace.
+        {{"The clerk carries an old leather ledger down to the cellar.",
+          "The ledger holds every sale the shop has made."},
+         {"clerk", "ledger"}},
+        {{"Tom feeds the wood fire with split logs.", "By morning the fire will be lit again."},
+         {"man", "-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
