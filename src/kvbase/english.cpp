@@ -2150,7 +2150,10 @@ Parse read_parse(const std::string& text) {
             const auto m = pair_of.search(again, from);
             if (!m) break;
             const auto at = static_cast<std::size_t>(m->start(0));
-            again.replace(at, static_cast<std::size_t>(m->end(0)) - at, m->group(1) == "A" ? "Two" : "two");
+            // ("A pair of them sit": two of them.)
+            const bool of_them = again.compare(static_cast<std::size_t>(m->end(0)), 5, " them") == 0;
+            const std::string two = std::string(m->group(1) == "A" ? "Two" : "two") + (of_them ? " of" : "");
+            again.replace(at, static_cast<std::size_t>(m->end(0)) - at, two);
             from = at + 3;
         }
         if (again != text)
@@ -2688,6 +2691,39 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             Parse p2 = read_parse(text.substr(0, static_cast<std::size_t>(m->start(0))) + keep +
                                   text.substr(static_cast<std::size_t>(m->end(0))));
             if (has_subject(p2) && flaws(p2) <= flaws(f.p)) f.p = std::move(p2);
+        }
+    }
+    // "From the bridge windows the river mouth looks narrow": a place said first with no comma, its last noun
+    // read as the subject of a clause said of it. Read with the comma, where the subject is then after it.
+    {
+        static const kv::re::Pattern place_no_comma(
+            "^([A-Z][a-z]+ (?:the|a|an|his|her|its|their) (?:[a-z-]+ ){0,2}[a-z]+s?) "
+            "(?=(?:the|a|an|his|her|its|their) [a-z])");
+        const auto first_subject = [](const Parse& x) {
+            int at = 1 << 20;
+            for (const Link& k : x.links)
+                if (subject_label(k.label) && !inverted_label(k.label)) at = std::min(at, k.l);
+            return at;
+        };
+        if (auto m = place_no_comma.match(text);
+            m && opens_a_place(lower_ascii(kv::re::findall("[A-Za-z]+", m->group(1))[0]))) {
+            const int opener_words = static_cast<int>(kv::re::findall("[A-Za-z'-]+", m->group(1)).size());
+            // (Only where the grammar made the place's noun one a clause is said of: "windows [that] the
+            // river mouth looks ...".)
+            const int sf = first_subject(f.p);
+            const bool clause_of_it = std::any_of(f.p.links.begin(), f.p.links.end(), [&](const Link& k) {
+                return k.l == sf && (k.label.rfind("B", 0) == 0 || k.label.rfind("Rn", 0) == 0);
+            });
+            // (Nor a verb's "-s" form said after the place: "On her desk lies a telescope".)
+            const std::vector<std::string> said_first = kv::re::findall("[a-z-]+", m->group(1));
+            const bool verb_said =
+                std::any_of(said_first.begin() + 1, said_first.end(),
+                            [](const std::string& w) { return s_form(w) && verb_word(w); });
+            if (sf <= opener_words && clause_of_it && !verb_said) {
+                Parse p2 = read_parse(m->group(1) + "," + text.substr(static_cast<std::size_t>(m->end(1))));
+                if (has_subject(p2) && flaws(p2) <= flaws(f.p) && first_subject(p2) > opener_words + 1)
+                    f.p = std::move(p2);
+            }
         }
     }
     // ("Last of all comes Jonas": or opening the sentence before its verb.)
@@ -3459,6 +3495,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 if (k.r == before && k.label.rfind("J", 0) == 0 && !links_of(p, before, "D", true).empty() &&
                     more_adjective_than_noun(p.words[static_cast<std::size_t>(before)].low))
                     inner = true;
+        // Nor the subject of a question a verb tells or asks ("tells them what the barometer says"), which
+        // the grammar may read as a saying set beside the sentence.
+        for (const Link& k : p.links)
+            if (k.label.rfind("QI", 0) == 0 && k.r < sw && phrase_start(sw) == k.r + 1) inner = true;
         // Nor a clause said of a noun without "that" ("everything he does"), its verb linked from the noun.
         for (const Link& k : p.links)
             if (k.r == verb && k.l > 0 && k.label.rfind("CX", 0) == 0) inner = true;

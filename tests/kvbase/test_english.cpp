@@ -1680,6 +1680,17 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"clerk", "ledger"}},
         {{"Tom feeds the wood fire with split logs.", "By morning the fire will be lit again."},
          {"man", "-"}},
+        // The subject of a question a verb tells is no subject of the sentence.
+        {{"The keeper stands by the door and tells the walkers what the barometer says."}, {"keeper"}},
+        // A place said first with no comma, its noun read as one a clause is said of.
+        {{"From the cabin windows the estuary looks very wide, with the mudflats showing pale under the "
+          "water.",
+          "On her desk lies a brass telescope that once belonged to the old captain."},
+         {"-", "telescope"}},
+        // "A pair of them" is two of them.
+        {{"Jackdaws hop along the wall of the yard.",
+          "A pair of them sit on the gate, watching the children eat."},
+         {"jackdaw", "jackdaw"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
