@@ -3471,6 +3471,11 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                       return o.l == k.l && subject_label(o.label) && !inverted_label(o.label);
                   }))))
                 inner = true;
+        // (Not a cry's "what": "What a noise the geese make!" is the geese's; "what a view it is!" is of the
+        // view.)
+        const bool cry = p.words.size() > 3 && p.words[1].low == "what" &&
+                         p.words[p.words.size() - 2].low == "!" &&
+                         !is_copula(p.words[static_cast<std::size_t>(verb)].low);
         // Nor the subject of a clause said without "that" of what a verb acts on ("she is the first
         // apprentice the walk has taken on", "she knows what every reader wants"). (Not after "and": ", and
         // this time the retriever finds it" is a clause of its own.)
@@ -3478,12 +3483,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             if (k.r == sw && k.label.rfind("Rn", 0) == 0 &&
                 !is_clause_joiner(p.words[static_cast<std::size_t>(k.l)].low) &&
                 std::any_of(p.links.begin(), p.links.end(), [&](const Link& o) {
-                    // (Not a cry's "what": "What a noise the geese make!" is the geese's; "what a view it
-                    // is!" is of the view.)
-                    const bool cry = o.l == 1 && p.words[1].low == "what" && p.words.size() > 3 &&
-                                     p.words[p.words.size() - 2].low == "!" &&
-                                     !is_copula(p.words[static_cast<std::size_t>(verb)].low);
-                    return o.r == k.l && (o.label.rfind("O", 0) == 0 || o.label.rfind("QN", 0) == 0) && !cry;
+                    return o.r == k.l && (o.label.rfind("O", 0) == 0 || o.label.rfind("QN", 0) == 0) &&
+                           !(cry && o.l == 1);
                 }))
                 inner = true;
         // Nor a noun right after an adjective the grammar made a preposition's object ("among the old sacks
@@ -6668,8 +6669,9 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         }
         for (std::size_t i = 0; i < texts.size() && !made.empty(); ++i)
             for (const std::string& w : words[i])
-                if (const auto m = made.find(look_up(w).base); look_up(w).known && m != made.end())
-                    senses[i].emplace(m->first, m->second);
+                if (const Entry& e = look_up(w); e.known)
+                    if (const auto m = made.find(e.base); m != made.end())
+                        senses[i].emplace(m->first, m->second);
     }
     // A word the sentences around it speak of in another of its senses, by the words the lexicon tells that
     // sense by ("a shower of rain rattles on the roof": the weather, not the bathroom's; "granite millstones
@@ -7026,21 +7028,20 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             // has worked beside him for years, and he still laughs".)
             bool passed_other = false;
             for (const auto& found : pronoun_after.finditer(after)) {
-                const auto* p = &found;
-                const std::string pronoun = lower_ascii(p->group(1));
+                const std::string pronoun = lower_ascii(found.group(1));
                 if (passed_other && !((pronoun == "he" || pronoun == "she") &&
                                       std::string_view(after)
-                                          .substr(0, static_cast<std::size_t>(p->start(0)))
+                                          .substr(0, static_cast<std::size_t>(found.start(0)))
                                           .ends_with("and ")))
                     break;
                 // (Nor a pronoun of the next sentence where another name is said before this one: "June needs
                 // two, and Dennis needs one. She walks round the table".)
                 const std::vector<std::string> capitals_before = kv::re::findall("[A-Z][a-z]+", before);
                 bool other =
-                    static_cast<std::size_t>(p->start(0)) > s.text.size() - end &&
+                    static_cast<std::size_t>(found.start(0)) > s.text.size() - end &&
                     std::any_of(capitals_before.begin(), capitals_before.end(),
                                 [&](const std::string& w) { return w != seen.at(name) && given_name(w); });
-                for (const auto& w : kv::re::findall("[A-Za-z]+", after.substr(0, p->start(0)))) {
+                for (const auto& w : kv::re::findall("[A-Za-z]+", after.substr(0, found.start(0)))) {
                     const std::string low = lower_ascii(w);
                     if ((std::isupper(static_cast<unsigned char>(w[0])) && given_name(w)) ||
                         (std::islower(static_cast<unsigned char>(w[0])) && is_person_word(base_form(low)) &&
@@ -7059,21 +7060,21 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                     "^(?:\\s*[,.;:!?]|\\s*$| [A-Z]| "
                     "(?:and|but|or|for|to|at|in|on|with|as|while|when|until|because|up|"
                     "down|out|away|back|again|now|then)\\b)");
-                const bool as_object = lower_ascii(p->group(1)) == "him" ||
-                                       (lower_ascii(p->group(1)) == "her" &&
-                                        object.search(after.substr(static_cast<std::size_t>(p->end(0)))));
-                if (as_object && led.search(after.substr(0, static_cast<std::size_t>(p->start(0))))) {
+                const bool as_object =
+                    pronoun == "him" ||
+                    (pronoun == "her" && object.search(after.substr(static_cast<std::size_t>(found.end(0)))));
+                if (as_object && led.search(after.substr(0, static_cast<std::size_t>(found.start(0))))) {
                     passed_other = true;
                     continue;
                 }
                 // (Nor what the name's own verb acts on: "Tom has named her Kittiwake".)
                 static const kv::re::Pattern own_verb("^ (?:[a-z]+ ){1,2}$");
-                if (as_object && own_verb.match(after.substr(0, static_cast<std::size_t>(p->start(0))))) {
+                if (as_object && own_verb.match(after.substr(0, static_cast<std::size_t>(found.start(0))))) {
                     passed_other = true;
                     continue;
                 }
                 auto& [his, hers] = said_of[name];
-                (sex_said(lower_ascii(p->group(1))) > 0 ? his : hers) += 1;
+                (sex_said(pronoun) > 0 ? his : hers) += 1;
                 break;
             }
         }
