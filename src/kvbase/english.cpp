@@ -3419,11 +3419,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     links_of(p, j, "D", true).empty())
                     leads = true;
         // ("A blanket of snow", "a carpet of leaves": a covering said of a stuff of nature is that stuff; so
-        // is a piece of it, "a strip of night sky".)
-        if (ni >= 0 && (head.part || piece_of_a_whole(head.kinds)))
+        // is a piece of it, "a strip of night sky", and a measure of it, "patches of blue sky", that is no
+        // holder.)
+        if (ni >= 0 && (head.part || piece_of_a_whole(head.kinds) || (head.measure && !holds)))
             for (int j : of_what(w))
                 if (const Entry& of = look_up(p.words[static_cast<std::size_t>(j)].low);
-                    of.known && !of.filmable && !of.creature && links_of(p, j, "D", true).empty() &&
+                    of.known && !of.filmable && !of.creature && (!head.measure || !of.abstract) &&
+                    links_of(p, j, "D", true).empty() &&
                     (f.noun_at[static_cast<std::size_t>(j)] < 0 ||
                      !f.nouns[static_cast<std::size_t>(f.noun_at[static_cast<std::size_t>(j)])].creature))
                     return j;
@@ -4355,9 +4357,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     };
     // A word of where or when that may come before a name and is no given name ("Today", "Here",
     // "Meanwhile").
-    const auto when_before_a_name = [](const std::string& w) {
+    // (A word of when that the grammar knows as a name too is that word before another name: "Soon Daniel".)
+    const auto when_before_a_name = [](const std::string& w, const std::string& then) {
         const std::string low = lower_ascii(w);
-        return !given_name(w) && (adverb(low) || is_a(low, "time period"));
+        return (!given_name(w) && (adverb(low) || is_a(low, "time period"))) ||
+               (adverb(low) && given_name(then));
     };
     // A word that may be a person's name ("They are the same few families": no name).
     const auto a_person_name = [&](const std::string& w) {
@@ -4587,7 +4591,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         const auto say = [&](const std::string& said_name, const std::string& said_surname,
                              const std::string& w) {
             // ("Meanwhile Biscuit is ...": a word of when before a name is no first name of it.)
-            const bool when_first = !said_surname.empty() && when_before_a_name(said_name);
+            const bool when_first = !said_surname.empty() && when_before_a_name(said_name, said_surname);
             const std::string& name = when_first ? said_surname : said_name;
             const std::string surname = when_first ? std::string() : said_surname;
             if (w.empty() || !(a_person_name(name) || (!surname.empty() && a_person_name(surname)))) return;
@@ -5227,8 +5231,13 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             auto l = name_set_beside.search(said, look_from);
             if (!l) break;
             look_from = static_cast<std::size_t>(l->end(0));
+            // (Not where a verb follows the comma: "Sofia, the attendant, is waiting" is no list.)
+            const auto after_kind =
+                kv::re::search("^, ([a-z]+)", said.substr(static_cast<std::size_t>(l->end(4))));
+            const std::string next = after_kind ? after_kind->group(1) : "";
             if (said.compare(static_cast<std::size_t>(l->end(4)), 1, ",") == 0 &&
-                adjective(lower_ascii(l->group(4))))
+                adjective(lower_ascii(l->group(4))) && !is_copula(next) && !is_helping_verb(next) &&
+                !(verb_form(next) && !adjective(next) && !known_noun(next)))
                 if (auto listed = name_set_beside_listed.search(said, static_cast<std::size_t>(l->start(0)));
                     listed && listed->start(2) == l->start(2))
                     l = listed;
@@ -5244,10 +5253,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             std::string given = l->group(2), family = l->group(3);
             auto given_at = static_cast<std::size_t>(l->start(2)),
                  first_at = static_cast<std::size_t>(l->start(1));
-            if (!family.empty() && when_before_a_name(given)) {
+            bool after_when = false;
+            if (!family.empty() && when_before_a_name(given, family.substr(1))) {
                 given = family.substr(1);
                 family.clear();
                 given_at = first_at = static_cast<std::size_t>(l->start(3)) + 1;
+                after_when = true;
             }
             if (!bound.count(given) && !clause_after) {
                 std::string kind = l->group(4);
@@ -5274,11 +5285,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 // though the given name is a word too.)
                 const bool with_family_name =
                     !family.empty() && given_name(given) && !known_noun(lower_ascii(family.substr(1)));
-                const bool named =
-                    a_name(given) || boat_name || with_family_name ||
-                    (given_at == 0 && (look_up(kind).creature || !look_up(kind).animal_kinds.empty()) &&
-                     !opens_a_place(low) && !is_subordinator(low) &&
-                     (!adjective(low) || !more_adjective_than_noun(low)) && !adverb(low));
+                const bool named = a_name(given) || boat_name || with_family_name ||
+                                   ((given_at == 0 || after_when) &&
+                                    (look_up(kind).creature || !look_up(kind).animal_kinds.empty()) &&
+                                    !opens_a_place(low) && !is_subordinator(low) &&
+                                    (!adjective(low) || !more_adjective_than_noun(low)) && !adverb(low));
                 // (A word the lexicon lacks is a thing only beside a word it lacks too, or a name written
                 // with a capital inside a sentence: "Tom, the youngest of the team," says no thing; "Ruth,
                 // the postwoman," does.)
@@ -5332,14 +5343,16 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // ("Inside, by the door, Ines, the archivist, is": the thing said for the name and again as set
         // beside it is said once.)
         {
-            // (Only as a subject, where a clause opens: not "a crew of six, led by Duncan, the foreman,".)
+            // (Only as a subject, where a clause opens: not "a crew of six, led by Duncan, the foreman,". A
+            // word of when may open it: "Today the baker, the baker, lights".)
             static const kv::re::Pattern said_twice(
-                R"((?:^|(?<=, ))([Tt]he [a-z]+), the ([a-z]+), (?=[a-z]))");
+                R"((?:^([A-Z][a-z]+ )?|(?<=, ))([Tt]he [a-z]+), the ([a-z]+), (?=[a-z]))");
             std::string once;
             std::size_t from = 0;
             for (const auto& m : said_twice.finditer(said)) {
-                if (lower_ascii(m.group(1)).substr(4) != m.group(2)) continue;
-                once += said.substr(from, static_cast<std::size_t>(m.start(0)) - from) + m.group(1) + " ";
+                if (lower_ascii(m.group(2)).substr(4) != m.group(3)) continue;
+                once += said.substr(from, static_cast<std::size_t>(m.start(0)) - from) +
+                        (m.participated(1) ? m.group(1) : std::string()) + m.group(2) + " ";
                 from = static_cast<std::size_t>(m.end(0));
             }
             if (from > 0) said = once + said.substr(from);
@@ -6633,10 +6646,18 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                     continue;
                 const bool of_a_body =
                     std::find(e.kinds.begin(), e.kinds.end(), "body part") != e.kinds.end();
-                // (Or of a plant, where the sentence itself names none: "the blades begin to turn" after a
-                // propeller.)
+                // (Or of a plant, or some other natural thing that is no place, where the sentence itself
+                // names no plant: "the blades begin to turn" after a propeller, "the hull grows higher" after
+                // a boat.)
                 const bool of_a_plant =
-                    std::find(e.kinds.begin(), e.kinds.end(), "plant part") != e.kinds.end() && !plant_in[i];
+                    (std::find(e.kinds.begin(), e.kinds.end(), "plant part") != e.kinds.end() ||
+                     (!e.kinds.empty() && e.kinds.back() == "natural object" &&
+                      std::none_of(e.kinds.begin(), e.kinds.end(),
+                                   [](const std::string& k) {
+                                       return k == "location" || k == "geological formation" ||
+                                              k == "body of water";
+                                   }))) &&
+                    !plant_in[i];
                 if (!(of_a_body && !creature_near) && !of_a_plant) continue;
                 for (const auto& [key, wholes] : e.part_senses)
                     if (any_of_in(wholes, near)) {

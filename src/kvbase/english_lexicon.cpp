@@ -300,6 +300,52 @@ Chain chain_walk(unsigned long offset) {
     // (A tube is a way only to the lexicon: "the pipes", "a barrel".)
     if (artifact && !c.filmable && std::find(c.kinds.begin(), c.kinds.end(), "tube") != c.kinds.end())
         c.made = true;
+    // A stuff made or won for use is a thing one films, as a made thing is ("the ink", "the wax", "the
+    // coals", "the paper"); not the ground, water, ice, the air, steam, dust or what a plant is made of,
+    // which a film shows as the place, nor food, which is most often a plant's or a creature's ("the juice
+    // runs", "the honey"). The nearest kind that is either tells which.
+    if (!c.filmable && !c.made && physical) {
+        static const std::set<std::string, std::less<>> not_made{"soil",
+                                                                 "earth",
+                                                                 "ground",
+                                                                 "rock",
+                                                                 "mineral",
+                                                                 "crystal",
+                                                                 "gas",
+                                                                 "binary compound",
+                                                                 "compound",
+                                                                 "vapor",
+                                                                 "particulate",
+                                                                 "plant material",
+                                                                 "vegetable matter",
+                                                                 "plant product",
+                                                                 "natural fiber",
+                                                                 "solution",
+                                                                 "body substance",
+                                                                 "water",
+                                                                 "food",
+                                                                 "foodstuff",
+                                                                 "beverage"};
+        static const std::set<std::string, std::less<>> for_use{"fuel",
+                                                                "fossil fuel",
+                                                                "lipid",
+                                                                "liquid",
+                                                                "material",
+                                                                "solid",
+                                                                "fiber",
+                                                                "coloring material",
+                                                                "adhesive material",
+                                                                "cleansing agent",
+                                                                "explosive"};
+        const bool natural_own = !c.own.empty() && not_made.count(c.own.front()) > 0;
+        for (const std::string& k : c.kinds) {
+            if (natural_own || not_made.count(k)) break;
+            if (for_use.count(k)) {
+                c.made = true;
+                break;
+            }
+        }
+    }
     return c;
 }
 
@@ -497,17 +543,22 @@ Entry entry_of(IndexPtr idx, bool plural) {
             // (A proper name's sense is some one place, not what the word names: "tyre", not Tyre.)
             if (c.instance || (!c.kinds.empty() && c.kinds.front() == "area")) continue;
             // (Nor a sense the tagged texts never use, where they use the usual one: "the sink", not a
-            // sinkhole.)
-            if (i > 0 && first_count > 0 && told[static_cast<std::size_t>(i)] == 0) continue;
+            // sinkhole; but see the spray and the colour below.)
+            const bool air_or_look = std::find(c.kinds.begin(), c.kinds.end(), "vapor") != c.kinds.end() ||
+                                     (!c.kinds.empty() && c.kinds.front() == "visual property");
+            if (i > 0 && first_count > 0 && told[static_cast<std::size_t>(i)] == 0 && !air_or_look) continue;
             // (Nor is a creature's coat of the land: "the wool", "a hide"; nor a likeness of the made thing
             // laid over something, "a blanket of snow".)
             if (std::find(c.kinds.begin(), c.kinds.end(), "body covering") != c.kinds.end() ||
                 (i > 0 && !c.kinds.empty() && c.kinds.front() == "covering"))
                 continue;
-            // (Nor a stone laid as the ground one walks on: "the cobbles", "a flagstone".)
+            // (Nor a stone laid as the ground one walks on: "the cobbles", "a flagstone"; nor a stuff that is
+            // water in the air too, "the spray" off the waves, or what is a look itself, "the colour" of the
+            // sky, however seldom the texts use that sense; not a colour a stuff has, "gold", "charcoal".)
             for (const std::string& k : c.kinds)
                 if (of_the_land(k) || k == "plant part" || k == "paving stone" || k == "paving")
                     of_nature = true;
+            if (air_or_look) of_nature = true;
         }
         if (!of_nature) e.filmable = e.weakly_made = true;
     }

@@ -1691,6 +1691,24 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Jackdaws hop along the wall of the yard.",
           "A pair of them sit on the gate, watching the children eat."},
          {"jackdaw", "jackdaw"}},
+        // A stuff made or won for use is a thing one films; the ground, steam, a plant's juice, the spray
+        // off the waves and a colour are the place.
+        {{"The ink is thick and black.", "The wax drips down the candle.",
+          "The coal burns slowly in the grate.", "The petrol sloshes in the can."},
+         {"ink", "wax", "coal", "petrol"}},
+        {{"The sand is warm underfoot.", "The steam rises from the pot.", "The juice drips into the bowl.",
+          "The spray flies over the bow.", "Then the colour drains out of the sky."},
+         {"-", "-", "-", "-", "-"}},
+        // A natural thing's word that names a made part too means that part beside its whole.
+        {{"The old boat lies on the slipway.", "The hull is painted blue."}, {"boat", "hull"}},
+        // A measure of a stuff of nature is that stuff.
+        {{"Outside, the clouds are breaking, and patches of blue sky show over the roofs."}, {"-"}},
+        // A name set beside a word that is an adjective too, a verb after its comma.
+        {{"Omar, the attendant, is sweeping the steps.", "He stops to wave."}, {"attendant", "attendant"}},
+        // A word of when before a name, though the grammar knows it as a name too, or the name as a word.
+        {{"Soon Daniel, the apprentice, comes in from the yard.", "Daniel sweeps the floor."},
+         {"apprentice", "apprentice"}},
+        {{"Today Maria, the baker, lights the stove.", "Maria sets out the bowls."}, {"baker", "baker"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
