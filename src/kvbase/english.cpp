@@ -576,6 +576,24 @@ Parse parse(const std::string& text) {
                     if (adj.tag.rfind("a", 0) == 0 && (det.low == "the" || det.low == "a" || det.low == "an"))
                         ++odd;
                 }
+                // A number, or "more" after one, is followed by the things counted, never by a verb ("three
+                // more boats have come in").
+                if (j > 1 && w.tag.rfind("v", 0) == 0 && s_form(w.low)) {
+                    const std::string before =
+                        split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1))).low;
+                    if ((number_word(before) && before != "hundreds" && before != "thousands" &&
+                         before != "dozens") ||
+                        (before == "more" && j > 2 &&
+                         number_word(split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 2))).low)))
+                        if (const Entry& e = look_up(w.low); e.known && e.plural) ++odd;
+                }
+                // Nor is a word said mostly of what something is like a verb after a plural that is a verb
+                // too ("the funnel puffs grey smoke", "the cat lies stretched out", "Harry switches off the
+                // machine": not the funnel's puffs greying the smoke).
+                if (j > 1 && w.tag.rfind("v", 0) == 0 && !s_form(w.low) && more_modifier_than_verb(w.low)) {
+                    const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    if (before.tag.rfind("n", 0) == 0 && s_form(before.low) && verb_word(before.low)) ++odd;
+                }
                 // A possessive is followed by what it owns, never by a verb ("his hammer rings").
                 if (j > 1 && w.tag.rfind("v", 0) == 0) {
                     const std::string before =
@@ -1280,7 +1298,7 @@ Parse with_stand_ins(const std::string& text, Parse p) {
         };
         bool after_of = false;
         for (std::size_t i = 1; i + 1 < ws.size(); ++i) after_of = after_of || of_a_noun(i);
-        if (flaws(p) == 0 && !guessed && !participle && !after_of) break;
+        if (flaws(p) == 0 && !guessed && !participle && !after_of && p.odd == 0) break;
         std::vector<std::pair<std::size_t, std::string>> tries;
         // A noun: "things", and "thing" too unless it was said as a plural.
         const auto as_noun = [&](std::size_t i) {
@@ -1365,6 +1383,10 @@ Parse with_stand_ins(const std::string& text, Parse p) {
             const bool better = (!subject && !found) || flaws(p2) < flaws(than) ||
                                 (!found && of_a_noun(i) && flaws(p2) <= flaws(than)) ||
                                 (found && flaws(p2) == flaws(than) && p2.odd < than.odd) ||
+                                // (A verb the grammar knows only without an object, read as a noun after
+                                // its subject: "the chimney puffs grey smoke".)
+                                (stand_in == "moves" && !look_up(ws[i].low).creature &&
+                                 flaws(p2) <= flaws(than) && p2.odd < than.odd) ||
                                 (!found && guessed_noun(i) && flaws(p2) <= flaws(than) && p2.odd <= than.odd);
             if (better) {
                 best = std::move(p2);
@@ -2076,6 +2098,16 @@ Parse read_parse(const std::string& text) {
             // (So with the second, where the grammar joined nouns across the joint.)
             if (!clause(right) && nouns_joined)
                 if (Parse again = read_parse(text.substr(at + 2)); clause(again)) right = std::move(again);
+            // (And either, where its plain reading is one English rarely means: "Soon the funnel puffs grey
+            // smoke", which the grammar knows only as the funnel's puffs greying it.)
+            const auto mended = [&](Parse& x, const std::string& said) {
+                if (x.odd == 0) return;
+                if (Parse again = read_parse(said);
+                    clause(again) && nulls(again) + again.odd < nulls(x) + x.odd)
+                    x = std::move(again);
+            };
+            mended(left, text.substr(0, at) + ".");
+            mended(right, text.substr(at + 2));
             // (And a place said first after it as a sentence's own: ", and on the ropes grow the mussels",
             // ", and out steps a man", where the grammar left the place unlinked or the clause no subject.)
             const bool place_after =
@@ -2098,7 +2130,11 @@ Parse read_parse(const std::string& text) {
                     }
                 }
             const int apart = nulls(left) + left.odd + nulls(right) + right.odd;
-            if (clause(left) && clause(right) && (apart == 0 || apart < nulls(p) + p.odd)) {
+            // (Where the whole reads no clause before the joint, a word the first clause leaves unread is
+            // the lesser fault: "A tractor rumbles past with a trailer of straw, and the driver lifts" is no
+            // tractor's rumbles past.)
+            const int whole_faults = nulls(p) + p.odd + (no_subject_before ? 2 : 0);
+            if (clause(left) && clause(right) && (apart == 0 || apart < whole_faults)) {
                 Parse whole;
                 const std::size_t keep = ends(left);
                 whole.words.assign(left.words.begin(),
@@ -5158,14 +5194,15 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             NAME + ")?(?:,|(?=[.!?;]\"?$))");
         for (std::size_t from = 0; auto a = set_off.search(said, from);) {
             // (Not the place said first, where the name has a thing of its own set beside it: "Beside the
-            // shop, Joy, the postwoman,", "Out in the paddock, Hector, a lurcher,".)
+            // shop, Joy, the postwoman,", "Out in the paddock, Hector, a lurcher,", "At the bench, Ruth, his
+            // apprentice,".)
             const std::string before = said.substr(0, static_cast<std::size_t>(a->start(1)));
             const auto place = kv::re::search(
                 "^([A-Za-z]+)(?: ([a-z]+))? (?:the|an?|his|her|its|their)(?: [a-z-]+)*? $", before);
-            const bool place_first =
-                place && opens_a_place(lower_ascii(place->group(1))) &&
-                (!place->participated(2) || opens_a_place(place->group(2))) &&
-                kv::re::match("^ (?:an?|the) ", said.substr(static_cast<std::size_t>(a->end(0))));
+            const bool place_first = place && opens_a_place(lower_ascii(place->group(1))) &&
+                                     (!place->participated(2) || opens_a_place(place->group(2))) &&
+                                     kv::re::match("^ (?:an?|the|his|her|their) ",
+                                                   said.substr(static_cast<std::size_t>(a->end(0))));
             // "The oldest of them, Juno,": one of the many the sentences before spoke of, which only the
             // reading of this one says; the name goes on meaning what it reads as.
             static const kv::re::Pattern of_them("\\bof (?:them|these|those)$");
@@ -5184,10 +5221,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 continue;
             }
             // (Nor a thing the name sets a creature of its own beside: "While Hanna dresses the puppet, Rosa,
-            // the puppeteer, arrives" names the puppeteer.)
-            const auto own =
-                kv::re::search("^, (?:an?|the) (?:[a-z-]+ ){0,3}?([a-z]+)(?=,| who\\b| that\\b|[.!?])",
-                               said.substr(static_cast<std::size_t>(a->end(2))));
+            // the puppeteer, arrives" names the puppeteer; "At the other bench, Ruth, his apprentice,".)
+            const auto own = kv::re::search(
+                "^, (?:an?|the|his|her|their) (?:[a-z-]+ ){0,3}?([a-z]+)(?=,| who\\b| that\\b|[.!?])",
+                said.substr(static_cast<std::size_t>(a->end(2))));
             const bool own_creature =
                 own && !look_up(a->group(1)).creature && look_up(own->group(1)).creature;
             // (No other word for some of those said before names anything itself.)
@@ -5344,9 +5381,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // beside it is said once.)
         {
             // (Only as a subject, where a clause opens: not "a crew of six, led by Duncan, the foreman,". A
-            // word of when may open it: "Today the baker, the baker, lights".)
+            // word of when may open it: "Today the baker, the baker, lights"; the second may be someone's:
+            // "the apprentice, his apprentice, is".)
             static const kv::re::Pattern said_twice(
-                R"((?:^([A-Z][a-z]+ )?|(?<=, ))([Tt]he [a-z]+), the ([a-z]+), (?=[a-z]))");
+                R"((?:^([A-Z][a-z]+ )?|(?<=, ))([Tt]he [a-z]+), (?:the|his|her|their) ([a-z]+), (?=[a-z]))");
             std::string once;
             std::size_t from = 0;
             for (const auto& m : said_twice.finditer(said)) {
@@ -6740,9 +6778,13 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                     const int score = here > 0 && (here + beside >= 2 || of_it) ? 2 * here + beside : 0;
                     const Entry& one = look_up(told[k].key);
                     if (!one.known) continue;
+                    // (A measure is said with "of" after it: "the great raft ... a little" is no great deal.)
+                    const bool measure_unsaid =
+                        of_what.empty() &&
+                        std::find(one.kinds.begin(), one.kinds.end(), "measure") != one.kinds.end();
                     if (one.filmable == e.filmable)
                         usual_score = std::max(usual_score, 2 * here + beside);
-                    else if (score > best_score) {
+                    else if (score > best_score && !measure_unsaid) {
                         best = k;
                         best_score = score;
                     }

@@ -67,6 +67,9 @@ bool adverb(std::string_view word);
 // Its tagged texts use the word more as an adjective than as a noun ("white", not "radio"), or, counted alike,
 // the lexicon has it as an adjective and not as a noun.
 bool more_adjective_than_noun(std::string_view word);
+// Its tagged texts use the word more as an adjective or an adverb than as a verb ("grey", "off", "stretched";
+// not "crackle").
+bool more_modifier_than_verb(std::string_view word);
 // The adjective's usual sense tells of the light or the hour ("dark", "late"), not of a thing's size or
 // weight, nor of a warmth a creature may feel ("big", "heavy", "cold").
 bool of_the_surroundings(std::string_view word);

@@ -1102,6 +1102,26 @@ bool more_adjective_than_noun(std::string_view word) {
     });
 }
 
+bool more_modifier_than_verb(std::string_view word) {
+    static std::mutex m;
+    static std::unordered_map<std::string, bool> cache;
+    return asked_once(cache, m, lower_ascii(word), [](std::string key) {
+        auto said = [](const std::string& w, int pos) {
+            IndexPtr idx = index_lookup(const_cast<char*>(w.c_str()), pos);
+            if (!idx) return -1;
+            int n = 0;
+            for (int i = 1; i <= idx->tagged_cnt; ++i) n += std::max(0, GetTagcnt(idx, i));
+            free_index(idx);
+            return n;
+        };
+        // (A verb's form is counted by its base: "stretched" as "stretch".)
+        int as_verb = said(key, VERB);
+        if (as_verb < 0)
+            if (const char* base = morphstr(key.data(), VERB)) as_verb = said(base, VERB);
+        return std::max(said(key, ADJ), said(key, ADV)) > as_verb;
+    });
+}
+
 bool verb_phrase(std::string_view words) {
     static std::mutex m;
     static std::unordered_map<std::string, bool> cache;

@@ -1709,6 +1709,24 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Soon Daniel, the apprentice, comes in from the yard.", "Daniel sweeps the floor."},
          {"apprentice", "apprentice"}},
         {{"Today Maria, the baker, lights the stove.", "Maria sets out the bowls."}, {"baker", "baker"}},
+        // A thing set beside a place said first, the name after it its own person's.
+        {{"At the other bench, Ruth, his apprentice, is sorting type.", "Ruth wraps the cards in paper."},
+         {"apprentice", "apprentice"}},
+        // A word's measure sense is said with "of" after it, whatever words about it tell of amounts.
+        {{"The great raft slides out into the river.",
+          "The raft drifts along, turning a little in the eddies."},
+         {"raft", "raft"}},
+        // Readings English rarely means: a verb after a number and "more", a colour or a word of where as a
+        // verb after a plural that is a verb too; each main clause ", and" joins read alone instead.
+        {{"Three more boats have come in, and the men are hosing down the decks and mending nets by the "
+          "wall."},
+         {"boat+man"}},
+        {{"Soon the chimney puffs grey smoke into the air, and the whole boat begins to shake."},
+         {"chimney+boat"}},
+        {{"A cart rumbles past with a load of hay, and the farmer waves from the seat."}, {"cart+farmer"}},
+        {{"Agnes, the warden, comes in out of the rain.",
+          "In the hut she writes the date in the book, switches off the lamp and locks the door."},
+         {"warden", "warden"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };

@@ -416,8 +416,10 @@ Read check_by_reading(const fs::path& ep) {
 TEST(PastedFilm, EveryNamedCreatureWithFootageIsOnScreenUnderItsWords) {
     TempDir tmp;
     const Film film = make_film(tmp.path, "The Beaver Pond at Nightfall", SCRIPTS / "beaver_pond.txt");
-    const std::set<std::string> creatures = creature_words(film.ep);
+    std::set<std::string> creatures = creature_words(film.ep);
     ASSERT_FALSE(creatures.empty());
+    // (And what the beavers build, which sentences are about too: "the lodge is only a low dark shape".)
+    for (const char* w : {"lodge", "lodges", "dam", "dams"}) creatures.insert(w);
     const std::set<std::string> pooled = check_film(film, {creatures});
     // Every shot under the frogs' call alone shows a frog (one that goes on under the owl's call may show the
     // owl).
