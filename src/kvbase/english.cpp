@@ -3225,6 +3225,14 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // So is a made thing one films only as some made thing ("its sail", of a canoe).
         if (n.first == n.head && (head.part || head.weakly_made) && possessive_number(p.words[i - 1].low))
             n.film = false;
+        // (So is anything a thing has, said as its: "its bell rings" of a buoy, "its first pages".)
+        if (!n.creature && head.known) {
+            int d = n.head - 1;
+            while (d > 0 && (p.words[static_cast<std::size_t>(d)].tag.rfind("a", 0) == 0 ||
+                             p.words[static_cast<std::size_t>(d)].low == "first"))
+                --d;
+            if (d > 0 && p.words[static_cast<std::size_t>(d)].low == "its") n.film = false;
+        }
         if (auto b = set_beside.find(n.word); b != set_beside.end() && n.first == n.head && !n.creature) {
             n.film = true;
             n.kinds = look_up(b->second).kinds;

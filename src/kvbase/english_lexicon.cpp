@@ -468,10 +468,11 @@ Entry entry_of(IndexPtr idx, bool plural) {
                        (((idx->tagged_cnt == 0 || substance ||
                           (e.abstract && !e.filmable && count > 0 && count >= first_count)) &&
                          agent) ||
-                        (substance && !e.filmable &&
+                        (substance && !e.filmable && !made_usual &&
                          std::find(c.kinds.begin(), c.kinds.end(), "worker") != c.kinds.end()))) {
                 // (Also over a substance, however counted: "the builders", not what is put in soap; or one at
-                // work over a stuff one cannot film, whatever the word: "the cox", not the enzyme.)
+                // work over a stuff one cannot film, whatever the word: "the cox", not the enzyme; not "the
+                // pages", which are paper.)
                 e.filmable = e.creature = person = true;
                 e.abstract = false;
                 e.natural = false;

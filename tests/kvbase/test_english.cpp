@@ -1727,6 +1727,12 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Agnes, the warden, comes in out of the rain.",
           "In the hut she writes the date in the book, switches off the lamp and locks the door."},
          {"warden", "warden"}},
+        // What a thing has, said as its, is the thing's own; what a person or people have is not. Pages are
+        // paper, not page boys.
+        {{"The trawler rounds the point, and its engine coughs twice."}, {"trawler"}},
+        {{"The notebook is very old, and its first pages are yellow and soft."}, {"notebook"}},
+        {{"The farmer stops at the gate, and his dog sits down in the mud."}, {"farmer+dog"}},
+        {{"The boys wave from the bank, and their bicycles lie in the grass."}, {"boy+bicycle"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
