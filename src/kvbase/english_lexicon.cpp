@@ -247,6 +247,13 @@ Chain chain_walk(unsigned long offset) {
         c.filmable = true;
         c.abstract = false;
     }
+    // A record or a document is the book or the sheets it is kept on ("the ledger is as fat as a loaf", "the
+    // logbook is a thick blue volume").
+    if (!c.filmable && !c.instance && !c.kinds.empty() &&
+        (c.kinds.front() == "record" || c.kinds.front() == "document")) {
+        c.filmable = true;
+        c.abstract = false;
+    }
     // A dead creature's body is a thing one films ("the carcasses hang from hooks").
     if (!c.filmable && !c.kinds.empty() && c.kinds.front() == "body") c.filmable = true;
     // A creature's egg cell, a living thing that is no organism, is what a film shows as an egg laid ("the

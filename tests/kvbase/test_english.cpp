@@ -1733,6 +1733,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The notebook is very old, and its first pages are yellow and soft."}, {"notebook"}},
         {{"The farmer stops at the gate, and his dog sits down in the mud."}, {"farmer+dog"}},
         {{"The boys wave from the bank, and their bicycles lie in the grass."}, {"boy+bicycle"}},
+        // A record is the book it is kept in.
+        {{"The logbook lies open on the desk, its pages curling at the corners."}, {"logbook"}},
+        {{"The ledger is older than the shop itself.", "Its cover is cracked and brown."},
+         {"ledger", "ledger"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
