@@ -3228,9 +3228,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // (So is anything a thing has, said as its: "its bell rings" of a buoy, "its first pages".)
         if (!n.creature && head.known) {
             int d = n.head - 1;
-            while (d > 0 && (p.words[static_cast<std::size_t>(d)].tag.rfind("a", 0) == 0 ||
-                             p.words[static_cast<std::size_t>(d)].low == "first"))
-                --d;
+            while (d > 0 && p.words[static_cast<std::size_t>(d)].tag.rfind("a", 0) == 0) --d;
             if (d > 0 && p.words[static_cast<std::size_t>(d)].low == "its") n.film = false;
         }
         if (auto b = set_beside.find(n.word); b != set_beside.end() && n.first == n.head && !n.creature) {
