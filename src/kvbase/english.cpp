@@ -558,6 +558,8 @@ Parse parse(const std::string& text) {
                 // A narration's "'s" after a noun is its owner's, rarely "is" ("Sally's welding machine
                 // stands").
                 if (w.low == "'s" && w.tag == "v") ++odd;
+                // Nor is "in" a measure of inches ("four divers in faded wetsuits", not four of some inches).
+                if (w.low == "in" && w.tag == "u") ++odd;
                 // Creatures said as many are no verb before another verb ("the old farm dogs lie stretched
                 // out" as the farm dogging).
                 if (j > 1 && j + 1 < static_cast<int>(linkage_get_num_words(lk)) &&
@@ -1299,6 +1301,9 @@ Parse with_stand_ins(const std::string& text, Parse p) {
         bool after_of = false;
         for (std::size_t i = 1; i + 1 < ws.size(); ++i) after_of = after_of || of_a_noun(i);
         if (flaws(p) == 0 && !guessed && !participle && !after_of && p.odd == 0) break;
+        // (A reading whose only fault is an odd one is tried only with a verb stood in for the noun read
+        // after its subject.)
+        const bool only_odd = flaws(p) == 0 && !guessed && !participle && !after_of;
         std::vector<std::pair<std::size_t, std::string>> tries;
         // A noun: "things", and "thing" too unless it was said as a plural.
         const auto as_noun = [&](std::size_t i) {
@@ -1374,6 +1379,7 @@ Parse with_stand_ins(const std::string& text, Parse p) {
         std::string best_said;
         std::size_t best_at = 0;
         for (const auto& [i, stand_in] : tries) {
+            if (only_odd && stand_in != "moves") continue;
             std::optional<std::string> again = said_instead(said_now, ws, i, stand_in);
             if (!again) continue;
             Parse p2 = parse(*again);

@@ -1737,6 +1737,8 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The logbook lies open on the desk, its pages curling at the corners."}, {"logbook"}},
         {{"The ledger is older than the shop itself.", "Its cover is cracked and brown."},
          {"ledger", "ledger"}},
+        // "In" is no measure of inches after a number.
+        {{"Three divers in orange suits climb down the ladder."}, {"diver"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
