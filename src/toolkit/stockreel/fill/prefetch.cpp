@@ -198,7 +198,8 @@ Prefetch _prefetch_one(const Candidate& res, const fs::path& part) {
 void _file_failed(const std::string& src, const std::string& why) {
     if (src.empty()) return;  // a record of no library
     const int n = _in_a_row(state().BAD_FILES, src);
-    if (n >= BAD_FILES_IN_A_ROW)
+    // (Only by the file that reached the limit, as with searches.)
+    if (n == BAD_FILES_IN_A_ROW)
         _stand_down_for_files(src,
                               fmt::sprintf("%d of its files in a row were no clips (the last: %s)", n, why));
 }

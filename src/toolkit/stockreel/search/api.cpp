@@ -120,10 +120,11 @@ bool no_connection(const TransportError& e) {
     return e.kind() == FailureKind::Url || e.kind() == FailureKind::Tls || e.kind() == FailureKind::Read;
 }
 
-// One search of `src` met no connection: the count in a row, the library stood down at its limit.
+// One search of `src` met no connection: the count in a row, the library stood down at its limit. (Only
+// by the search that reached it: searches side by side may count past it before it is filed.)
 void unreached(const std::string& src, const std::string& why) {
     const int n = _in_a_row(state().NO_CONNECTION, src);
-    if (n >= NO_CONNECTION_SEARCHES)
+    if (n == NO_CONNECTION_SEARCHES)
         _stand_down(src, fmt::sprintf("no connection on %d searches in a row (%s)", n, why));
 }
 
