@@ -1092,41 +1092,38 @@ bool of_the_weather(std::string_view word) {
     return said == "temperature" || said == "wetness";
 }
 
+namespace {
+
+// How often the lexicon's tagged texts use the word in a part of speech; -1 where it lacks the word. (Asked
+// under the lexicon's lock.)
+int tagged_uses(const std::string& word, int pos) {
+    IndexPtr idx = index_lookup(const_cast<char*>(word.c_str()), pos);
+    if (!idx) return -1;
+    int n = 0;
+    for (int i = 1; i <= idx->tagged_cnt; ++i) n += std::max(0, GetTagcnt(idx, i));
+    free_index(idx);
+    return n;
+}
+
+}  // namespace
+
 bool more_adjective_than_noun(std::string_view word) {
     static std::mutex m;
     static std::unordered_map<std::string, bool> cache;
-    return asked_once(cache, m, lower_ascii(word), [](std::string key) {
-        // How often the lexicon's tagged texts use the word in a part of speech; -1 where it lacks the word.
-        auto said = [&](int pos) {
-            IndexPtr idx = index_lookup(key.data(), pos);
-            if (!idx) return -1;
-            int n = 0;
-            for (int i = 1; i <= idx->tagged_cnt; ++i) n += std::max(0, GetTagcnt(idx, i));
-            free_index(idx);
-            return n;
-        };
-        // (So an adjective the lexicon has no noun for is one, though neither use was ever counted.)
-        return said(ADJ) > said(NOUN);
-    });
+    // (So an adjective the lexicon has no noun for is one, though neither use was ever counted.)
+    return asked_once(cache, m, lower_ascii(word),
+                      [](std::string key) { return tagged_uses(key, ADJ) > tagged_uses(key, NOUN); });
 }
 
 bool more_modifier_than_verb(std::string_view word) {
     static std::mutex m;
     static std::unordered_map<std::string, bool> cache;
     return asked_once(cache, m, lower_ascii(word), [](std::string key) {
-        auto said = [](const std::string& w, int pos) {
-            IndexPtr idx = index_lookup(const_cast<char*>(w.c_str()), pos);
-            if (!idx) return -1;
-            int n = 0;
-            for (int i = 1; i <= idx->tagged_cnt; ++i) n += std::max(0, GetTagcnt(idx, i));
-            free_index(idx);
-            return n;
-        };
         // (A verb's form is counted by its base: "stretched" as "stretch".)
-        int as_verb = said(key, VERB);
+        int as_verb = tagged_uses(key, VERB);
         if (as_verb < 0)
-            if (const char* base = morphstr(key.data(), VERB)) as_verb = said(base, VERB);
-        return std::max(said(key, ADJ), said(key, ADV)) > as_verb;
+            if (const char* base = morphstr(key.data(), VERB)) as_verb = tagged_uses(base, VERB);
+        return std::max(tagged_uses(key, ADJ), tagged_uses(key, ADV)) > as_verb;
     });
 }
 
