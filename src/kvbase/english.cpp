@@ -596,6 +596,17 @@ Parse parse(const std::string& text) {
                     const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
                     if (before.tag.rfind("n", 0) == 0 && s_form(before.low) && verb_word(before.low)) ++odd;
                 }
+                // Nor is a verb's past form the verb after a noun that is a verb said with how its subject is
+                // ("the old cart stands abandoned", "the farm dogs lie stretched out": not the cart's stands
+                // abandoning).
+                if (j > 2 && w.tag.rfind("v-d", 0) == 0) {
+                    const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    const Word first = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 2)));
+                    if (before.tag.rfind("n", 0) == 0 && said_with_adjective(before.low) &&
+                        (first.tag.rfind("n", 0) == 0 || first.tag.rfind("a", 0) == 0 ||
+                         known_noun(first.low)))
+                        ++odd;
+                }
                 // A possessive is followed by what it owns, never by a verb ("his hammer rings").
                 if (j > 1 && w.tag.rfind("v", 0) == 0) {
                     const std::string before =
@@ -1318,6 +1329,14 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                 continue;
             if (std::any_of(put_back.begin(), put_back.end(), [&](const auto& b) { return b.first == i; }))
                 continue;
+            // A verb said with how its subject is, read as a noun before a past form, stands in as "is" ("the
+            // old cart is abandoned", "the farm dogs are stretched out"), first.
+            if (i >= 2 && noun_tag(w) && i + 2 < ws.size() && ws[i + 1].tag.rfind("v-d", 0) == 0 &&
+                said_with_adjective(w.low) &&
+                (noun_tag(ws[i - 1]) || ws[i - 1].tag.rfind("a", 0) == 0 || known_noun(ws[i - 1].low))) {
+                tries.push_back({i, s_form(w.low) ? "is" : "are"});
+                continue;
+            }
             if (guessed_noun(i)) {
                 as_noun(i);
                 continue;
@@ -1379,7 +1398,7 @@ Parse with_stand_ins(const std::string& text, Parse p) {
         std::string best_said;
         std::size_t best_at = 0;
         for (const auto& [i, stand_in] : tries) {
-            if (only_odd && stand_in != "moves") continue;
+            if (only_odd && stand_in != "moves" && stand_in != "is" && stand_in != "are") continue;
             std::optional<std::string> again = said_instead(said_now, ws, i, stand_in);
             if (!again) continue;
             Parse p2 = parse(*again);
@@ -1393,6 +1412,8 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                                 // its subject: "the chimney puffs grey smoke".)
                                 (stand_in == "moves" && !look_up(ws[i].low).creature &&
                                  flaws(p2) <= flaws(than) && p2.odd < than.odd) ||
+                                ((stand_in == "is" || stand_in == "are") && flaws(p2) <= flaws(than) &&
+                                 (p2.odd < than.odd || (!found && p2.odd == than.odd))) ||
                                 (!found && guessed_noun(i) && flaws(p2) <= flaws(than) && p2.odd <= than.odd);
             if (better) {
                 best = std::move(p2);
@@ -1809,6 +1830,41 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
 
 // The sentence's best reading by the grammar, read again where the grammar is known to go wrong.
 Parse read_parse(const std::string& text) {
+    // "Along the walls hang boards of every size, some bare and white, some glowing with gold": a sentence
+    // ending in what some of its things are like, which the grammar tangles with the clause ("some empty" as
+    // a clause of its own). The clause is read alone, and the words after it with no subject of their own.
+    {
+        static const kv::re::Pattern some_are(
+            R"(^(.*[a-z]), ((?:some|others|many|most) ([a-z]+)[^,]*(?:, (?:and )?(?:some|others|many|most) [a-z][^,]*)*) ?([.!?])$)");
+        if (auto m = some_are.match(text)) {
+            const std::string like = m->group(3);
+            // (What they are like, not what they are: "some of them", "some boats" lead a clause.)
+            if (like != "of" && !is_determiner(like) &&
+                (!known_noun(like) || more_adjective_than_noun(like) || adverb(like) || verb_form(like))) {
+                Parse left = read_parse(m->group(1) + " " + m->group(4));
+                if (has_subject(left) && flaws(left) == 0) {
+                    Parse right = parse(m->group(2) + " " + m->group(4));
+                    std::erase_if(right.links, [](const Link& k) { return subject_label(k.label); });
+                    Parse whole;
+                    std::size_t keep = left.words.size();
+                    while (keep > 0 && (left.words[keep - 1].low == "RIGHT-WALL" ||
+                                        left.words[keep - 1].low == m->group(4)))
+                        --keep;
+                    whole.words.assign(left.words.begin(),
+                                       left.words.begin() + static_cast<std::ptrdiff_t>(keep));
+                    for (const Link& k : left.links)
+                        if (k.l < static_cast<int>(keep) && k.r < static_cast<int>(keep))
+                            whole.links.push_back(k);
+                    Word mark;
+                    mark.low = ",";
+                    whole.words.push_back(mark);
+                    put_after_comma(whole, right);
+                    whole.odd = left.odd;
+                    return whole;
+                }
+            }
+        }
+    }
     Parse p = parse(text);
     // The words the parse was read from, where a plainer wording read better ("two" for "a pair of").
     std::string said = text;
@@ -6677,6 +6733,8 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         const auto any_of_in = [](const std::vector<std::string>& ws, const std::set<std::string>& in) {
             return std::any_of(ws.begin(), ws.end(), [&](const std::string& w) { return in.count(w) > 0; });
         };
+        std::map<std::string, std::string, std::less<>> switched;  // a word's base: the part it means
+        std::vector<std::pair<std::size_t, std::string>> untold;   // said where nothing near tells which
         for (std::size_t i = 0; i < texts.size(); ++i) {
             std::set<std::string> near;
             bool creature_near = false;
@@ -6709,13 +6767,22 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                                    }))) &&
                     !plant_in[i];
                 if (!(of_a_body && !creature_near) && !of_a_plant) continue;
+                bool told = false;
                 for (const auto& [key, wholes] : e.part_senses)
                     if (any_of_in(wholes, near)) {
                         senses[i].emplace(said.base, key);
+                        switched.emplace(said.base, key);
+                        told = true;
                         break;
                     }
+                if (!told) untold.push_back({i, said.base});
             }
         }
+        // (A script means one sense of the word throughout: "the hull is white" where no sentence near says
+        // "boat" is the boat's hull still.)
+        for (const auto& [i, base] : untold)
+            if (const auto to = switched.find(base); to != switched.end())
+                senses[i].emplace(base, to->second);
     }
     // A word said once as made of a solid stuff ("a worn leather case") is that made thing wherever the
     // script says it after ("The case holds everything she needs"), though its usual sense is no thing one

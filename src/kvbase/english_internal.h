@@ -70,6 +70,9 @@ bool more_adjective_than_noun(std::string_view word);
 // Its tagged texts use the word more as an adjective or an adverb than as a verb ("grey", "off", "stretched";
 // not "crackle").
 bool more_modifier_than_verb(std::string_view word);
+// The verb may be said with an adjective after it, of how its subject is ("lies", "stands", "hangs"; not
+// "sits", "banks").
+bool said_with_adjective(std::string_view verb);
 // The adjective's usual sense tells of the light or the hour ("dark", "late"), not of a thing's size or
 // weight, nor of a warmth a creature may feel ("big", "heavy", "cold").
 bool of_the_surroundings(std::string_view word);

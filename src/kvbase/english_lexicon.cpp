@@ -1127,6 +1127,30 @@ bool more_modifier_than_verb(std::string_view word) {
     });
 }
 
+bool said_with_adjective(std::string_view verb) {
+    static std::mutex m;
+    static std::unordered_map<std::string, bool> cache;
+    return asked_once(cache, m, lower_ascii(verb), [](std::string key) {
+        // The lexicon's verb frames "Somebody ----s Adjective" and "Something ----s Adjective/Noun", in any
+        // sense of the verb's base.
+        const char* m_ = lexicon_base(key, VERB);
+        const std::string base = m_ ? std::string(m_) : key;
+        IndexPtr idx = index_lookup(const_cast<char*>(base.c_str()), VERB);
+        if (!idx) return false;
+        bool with = false;
+        for (int i = 0; i < idx->off_cnt && !with; ++i)
+            if (SynsetPtr ss = read_synset(VERB, idx->offset[i], const_cast<char*>(base.c_str()))) {
+                for (int f = 0; f < ss->fcount; ++f)
+                    if ((ss->frmid[f] == 6 || ss->frmid[f] == 7) &&
+                        (ss->frmto[f] == 0 || ss->frmto[f] == ss->whichword))
+                        with = true;
+                free_synset(ss);
+            }
+        free_index(idx);
+        return with;
+    });
+}
+
 bool verb_phrase(std::string_view words) {
     static std::mutex m;
     static std::unordered_map<std::string, bool> cache;

@@ -1739,6 +1739,18 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"ledger", "ledger"}},
         // "In" is no measure of inches after a number.
         {{"Three divers in orange suits climb down the ladder."}, {"diver"}},
+        // A verb said with how its subject is, before its past form, is no noun of the thing before it; a
+        // sentence's end that says what some of its things are like is no clause of its own.
+        {{"The farm truck stands parked by the gate."}, {"truck"}},
+        {{"The sheep dogs lie stretched out in the shade."}, {"dog"}},
+        {{"Along the wall stand the old barrels that have come back from the farms, some split, some simply "
+          "worn out."},
+         {"barrel"}},
+        // A part's word means the part of the made whole throughout the script, once a sentence near the
+        // whole has told it so.
+        {{"The boat sits on trestles in the yard.", "Inside the hull, Peter fits the seats.",
+          "Peter is a quiet man.", "He whistles while he works.", "The hull is painted blue."},
+         {"boat", "man", "man", "man", "hull"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
