@@ -324,6 +324,19 @@ std::string singular_by_rule(const std::string& w) {
     return w;
 }
 
+// The word at `j`, read as a past form, is a noun that is one too, between a noun and a verb of the present
+// ("the long brick shed is dark").
+bool shed_as_verb(Linkage lk, int j) {
+    const Word w = split_word(linkage_get_word(lk, static_cast<std::size_t>(j)));
+    const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+    const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
+    if (!before.tag.starts_with("n") && !before.tag.starts_with("s")) return false;
+    if (!next.tag.starts_with("v") || next.tag.starts_with("v-d") || next.tag.starts_with("v-g"))
+        return false;
+    const Entry& e = look_up(w.low);
+    return e.known && !e.plural && e.base == w.low && !more_adjective_than_noun(w.low);
+}
+
 Parse parse(const std::string& text) {
     Parse p;
     Dictionary d = dictionary();
@@ -606,6 +619,18 @@ Parse parse(const std::string& text) {
                         (first.tag.rfind("n", 0) == 0 || first.tag.rfind("a", 0) == 0 ||
                          known_noun(first.low)))
                         ++odd;
+                }
+                // Nor is a noun that is a verb's past form too a verb between a noun and the clause's verb
+                // ("the long brick shed is dark", not the brick that was shed).
+                if (j > 1 && j + 1 < static_cast<int>(linkage_get_num_words(lk)) &&
+                    w.tag.rfind("v-d", 0) == 0 && shed_as_verb(lk, j))
+                    ++odd;
+                // Nor is a plural the verb after a word said mostly of what something is like, read as a noun
+                // ("small green crabs hide", not the small green crabbing).
+                if (j > 1 && w.tag.rfind("v", 0) == 0 && s_form(w.low)) {
+                    const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    if (before.tag.rfind("n", 0) == 0 && more_adjective_than_noun(before.low))
+                        if (const Entry& e = look_up(w.low); e.known && e.plural) ++odd;
                 }
                 // A possessive is followed by what it owns, never by a verb ("his hammer rings").
                 if (j > 1 && w.tag.rfind("v", 0) == 0) {
@@ -1329,6 +1354,17 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                 continue;
             if (std::any_of(put_back.begin(), put_back.end(), [&](const auto& b) { return b.first == i; }))
                 continue;
+            // Such a noun read as a past form between a noun and a verb ("the long brick shed is dark")
+            // stands in as "thing".
+            if (i >= 2 && i + 2 < ws.size() && ws[i].tag.starts_with("v-d") &&
+                (ws[i - 1].tag.starts_with("n") || ws[i - 1].tag.starts_with("s")) &&
+                ws[i + 1].tag.starts_with("v") && !ws[i + 1].tag.starts_with("v-d") &&
+                !ws[i + 1].tag.starts_with("v-g"))
+                if (const Entry& e = look_up(w.low);
+                    e.known && !e.plural && e.base == w.low && !more_adjective_than_noun(w.low)) {
+                    tries.push_back({i, "thing"});
+                    continue;
+                }
             // A verb said with how its subject is, read as a noun before a past form, stands in as "is" ("the
             // old cart is abandoned", "the farm dogs are stretched out"), first.
             if (i >= 2 && noun_tag(w) && i + 2 < ws.size() && ws[i + 1].tag.rfind("v-d", 0) == 0 &&
@@ -1398,23 +1434,27 @@ Parse with_stand_ins(const std::string& text, Parse p) {
         std::string best_said;
         std::size_t best_at = 0;
         for (const auto& [i, stand_in] : tries) {
-            if (only_odd && stand_in != "moves" && stand_in != "is" && stand_in != "are") continue;
+            if (only_odd && stand_in != "moves" && stand_in != "is" && stand_in != "are" &&
+                stand_in != "thing")
+                continue;
             std::optional<std::string> again = said_instead(said_now, ws, i, stand_in);
             if (!again) continue;
             Parse p2 = parse(*again);
             if (i >= p2.words.size() || p2.words[i].low != stand_in || !has_subject(p2)) continue;
             const Parse& than = found ? best : p;
             // (A reading with a subject is better than one without, whatever it leaves unlinked.)
-            const bool better = (!subject && !found) || flaws(p2) < flaws(than) ||
-                                (!found && of_a_noun(i) && flaws(p2) <= flaws(than)) ||
-                                (found && flaws(p2) == flaws(than) && p2.odd < than.odd) ||
-                                // (A verb the grammar knows only without an object, read as a noun after
-                                // its subject: "the chimney puffs grey smoke".)
-                                (stand_in == "moves" && !look_up(ws[i].low).creature &&
-                                 flaws(p2) <= flaws(than) && p2.odd < than.odd) ||
-                                ((stand_in == "is" || stand_in == "are") && flaws(p2) <= flaws(than) &&
-                                 (p2.odd < than.odd || (!found && p2.odd == than.odd))) ||
-                                (!found && guessed_noun(i) && flaws(p2) <= flaws(than) && p2.odd <= than.odd);
+            const bool better =
+                (!subject && !found) || flaws(p2) < flaws(than) ||
+                (!found && of_a_noun(i) && flaws(p2) <= flaws(than)) ||
+                (found && flaws(p2) == flaws(than) && p2.odd < than.odd) ||
+                // (A verb the grammar knows only without an object, read as a noun after
+                // its subject: "the chimney puffs grey smoke".)
+                (stand_in == "moves" && !look_up(ws[i].low).creature && flaws(p2) <= flaws(than) &&
+                 p2.odd < than.odd) ||
+                (only_odd && stand_in == "thing" && flaws(p2) <= flaws(than) && p2.odd < than.odd) ||
+                ((stand_in == "is" || stand_in == "are") && flaws(p2) <= flaws(than) &&
+                 (p2.odd < than.odd || (!found && p2.odd == than.odd))) ||
+                (!found && guessed_noun(i) && flaws(p2) <= flaws(than) && p2.odd <= than.odd);
             if (better) {
                 best = std::move(p2);
                 best_said = std::move(*again);
@@ -2647,6 +2687,38 @@ Parse read_parse(const std::string& text) {
         }
     }
     {
+        // "When the tide goes out again, the oysters shut tight and wait": a clause of when, why or how long
+        // said first, which the grammar may tangle with the main clause; where the whole reads oddly and the
+        // main clause reads better alone, it is read so, the first clause's own words kept before it.
+        const std::vector<Word>& ws = p.words;
+        std::size_t comma = 0;
+        for (std::size_t i = 3; i + 2 < ws.size() && i <= 16; ++i)
+            if (ws[i].low == ",") {
+                comma = i;
+                break;
+            }
+        const std::string& opens = ws.size() > 1 ? ws[1].low : std::string();
+        const std::size_t cut = said.find(',');
+        if (comma > 0 && cut != std::string::npos && (p.odd > 0 || nulls(p) > 0) && is_subordinator(opens) &&
+            opens != "that" && opens != "which" && opens != "who" && opens != "whom" && opens != "whose" &&
+            opens != "where" && opens != "whether") {
+            bool once = true;  // the comma closes the first clause: no other said before it
+            for (std::size_t i = 2; i < comma; ++i)
+                if (is_subordinator(ws[i].low) || ws[i].low == "and" || ws[i].low == ";") once = false;
+            Parse rest = read_parse(said.substr(cut + 1));
+            if (once && has_subject(rest) && flaws(rest) + rest.odd < flaws(p) + p.odd) {
+                Parse whole;
+                whole.words.assign(ws.begin(), ws.begin() + static_cast<std::ptrdiff_t>(comma) + 1);
+                const int c = static_cast<int>(comma);
+                for (const Link& k : p.links)
+                    if (k.l >= 0 && k.l < c && k.r > 0 && k.r < c) whole.links.push_back(k);
+                put_after_comma(whole, rest);
+                whole.odd = rest.odd;
+                p = std::move(whole);
+            }
+        }
+    }
+    {
         // "Out drops a brick", "Down the walk, with their backs to the wheel, go the spinners": a place said
         // first, in as many phrases as it takes, then a verb and the thing it is said of, where the grammar
         // finds the verb no subject. Read with the thing first ("the spinners go down the walk, ...").
@@ -3184,8 +3256,17 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         bool modifies = std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
             return k.label.rfind("AN", 0) == 0 && k.l == static_cast<int>(i);
         });
+        // (Not a plant's part where the sentence names the plant: after "the gold leaf", "the leaves fall
+        // from the apple trees".)
+        const auto plant_part_of_plant_said = [&] {
+            return std::find(best->kinds.begin(), best->kinds.end(), "plant part") != best->kinds.end() &&
+                   std::any_of(p.words.begin(), p.words.end(), [](const Word& x) {
+                       return noun_tag(x) && known_noun(x.low) && is_a(look_up(x.low).base, "plant");
+                   });
+        };
         if (n.first == n.head && !modifies)
-            if (auto c = compounds.find(best->base); c != compounds.end()) best = &look_up(c->second);
+            if (auto c = compounds.find(best->base); c != compounds.end() && !plant_part_of_plant_said())
+                best = &look_up(c->second);
         n.word = head.known ? head.base : w.low;
         n.known = best->known;
         n.name = best->known ? best->base : w.low;
@@ -3641,8 +3722,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                          }) ||
              // (A past form only beside a verb said in the present: "before the motor came, a mule turned".)
              // (Also a past form the grammar reads as one that says words: "a soft note repeated again".)
+             // (Not one said of many that is the present too: "when the tide goes out, the oysters shut".)
              ((p.words[static_cast<std::size_t>(verb)].tag == "v-d" ||
                p.words[static_cast<std::size_t>(verb)].tag == "q-d") &&
+              !(verb_base(p.words[static_cast<std::size_t>(verb)].low) &&
+                (look_up(p.words[static_cast<std::size_t>(sw)].low).plural ||
+                 p.words[static_cast<std::size_t>(sw)].low == "they" ||
+                 p.words[static_cast<std::size_t>(sw)].low == "we")) &&
               std::any_of(pairs.begin(), pairs.end(),
                           [&](const auto& other) {
                               const std::string& t = p.words[static_cast<std::size_t>(other.second)].tag;
@@ -5826,6 +5912,13 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                             opener_ends = static_cast<int>(c);
                             break;
                         }
+                // (Nor, with no comma, where the pronoun is the subject right after the phrase: "With each
+                // swing it lets one tooth slip past".)
+                if (opener_ends == 0 && opening.count(f.p.words[1].low) && pos > 2 &&
+                    std::any_of(f.p.links.begin(), f.p.links.end(), [&](const Link& k) {
+                        return k.l == pos && subject_label(k.label) && !inverted_label(k.label);
+                    }))
+                    opener_ends = pos - 1;
             }
             for (auto m = named.rbegin(); m != named.rend(); ++m)
                 if (m->pos < pos && m->number == number && fits(*m, true) && m->pos > opener_ends &&

@@ -70,6 +70,8 @@ bool more_adjective_than_noun(std::string_view word);
 // Its tagged texts use the word more as an adjective or an adverb than as a verb ("grey", "off", "stretched";
 // not "crackle").
 bool more_modifier_than_verb(std::string_view word);
+// The lexicon has the word itself as a verb, not only as a form of one ("shut", "spread"; not "turned").
+bool verb_base(std::string_view word);
 // The verb may be said with an adjective after it, of how its subject is ("lies", "stands", "hangs"; not
 // "sits", "banks").
 bool said_with_adjective(std::string_view verb);

@@ -1003,6 +1003,13 @@ bool verb_word(std::string_view word) {
     return asked_once(cache, m, lower_ascii(word), [](std::string key) { return indexed(key, VERB, true, true); });
 }
 
+bool verb_base(std::string_view word) {
+    static std::mutex m;
+    static std::unordered_map<std::string, bool> cache;
+    return asked_once(cache, m, lower_ascii(word),
+                      [](std::string key) { return indexed(key, VERB, true, false); });
+}
+
 bool weather_verb(std::string_view word) {
     static std::mutex m;
     static std::unordered_map<std::string, bool> cache;

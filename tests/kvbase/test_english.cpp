@@ -1751,6 +1751,24 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The boat sits on trestles in the yard.", "Inside the hull, Peter fits the seats.",
           "Peter is a quiet man.", "He whistles while he works.", "The hull is painted blue."},
          {"boat", "man", "man", "man", "hull"}},
+        // A clause of when or if said first leaves the main clause its own, and a verb said of many that is
+        // its past form too is said in the present there.
+        {{"When the wind drops, the fishermen set their nets along the reef."}, {"fisherman"}},
+        {{"While the kettle boils, the children spread butter on the bread."}, {"child"}},
+        {{"The boats wait in the harbour.",
+          "When the fog lifts, they will take the first visitors out to the island."},
+         {"boat", "boat"}},
+        // A plural is no verb after a colour read as a noun, nor a noun a past form between a noun and a
+        // verb.
+        {{"Moss covers the rocks, and small green crabs hide under the weed."}, {"crab"}},
+        {{"The boat shed needs a new roof."}, {"shed"}},
+        {{"The plaster cast is left to dry overnight."}, {"cast"}},
+        // A phrase said once holds no plant's part where a plant is said with it; a pronoun right after an
+        // opening phrase is not that phrase's thing.
+        {{"The frame is covered in gold leaf.", "In autumn the leaves fall from the tall oaks."},
+         {"frame", "-"}},
+        {{"The pendulum is a long brass rod.", "With each swing it lets a tooth of the wheel slip past."},
+         {"pendulum", "pendulum"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
