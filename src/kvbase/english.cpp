@@ -584,6 +584,13 @@ Parse parse(const std::string& text) {
                 // A word of where that opens a narration's sentence is no bidding ("Down the lane rolls a
                 // cart").
                 if (j == 1 && w.tag.rfind("v", 0) == 0 && is_place_preposition(w.low)) ++odd;
+                // (Nor one after a first word of how far: "Higher up the slope a coyote trots".)
+                if (j == 2 && w.tag.rfind("v", 0) == 0 && is_place_preposition(w.low)) {
+                    const Word first = split_word(linkage_get_word(lk, 1));
+                    if (first.tag == "null" || first.tag.starts_with("e") || first.tag.starts_with("r") ||
+                        more_adjective_than_noun(first.low))
+                        ++odd;
+                }
                 // Nor is a determiner and an adjective ("the old bank stands", not the old banking stands).
                 if (j > 2 && w.tag.rfind("v", 0) == 0) {
                     const Word adj = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
@@ -1285,6 +1292,8 @@ std::optional<std::string> said_instead(const std::string& said, const std::vect
            said.substr(static_cast<std::size_t>(m.end(0)));
 }
 
+Parse nouns_stood_in(const std::string& said, Parse p);
+
 Parse with_stand_ins(const std::string& text, Parse p) {
     // Several words may want it ("a dun pony trots past"): one at a time, the best first.
     std::string said_now = text;
@@ -1317,7 +1326,10 @@ Parse with_stand_ins(const std::string& text, Parse p) {
         // of starlings gathers", "the boy of the family rides", "the old leather creaks").
         // (Or read as a noun the stuff's clause opens with, "the old iron [that] nails have".)
         auto of_a_noun = [&](std::size_t i) {
-            if (i < 2 || !s_form(ws[i].low) || !look_up(ws[i].low).plural || !noun_tag(ws[i - 1]))
+            // (Never a helping verb the lexicon knows as a plural too: "the printing press has stood", no
+            // hectares.)
+            if (i < 2 || !s_form(ws[i].low) || !look_up(ws[i].low).plural || !noun_tag(ws[i - 1]) ||
+                is_helping_verb(ws[i].low) || is_copula(ws[i].low) || is_have(ws[i].low))
                 return false;
             const bool clause_of_stuff =
                 noun_tag(ws[i]) && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
@@ -1440,6 +1452,9 @@ Parse with_stand_ins(const std::string& text, Parse p) {
             std::optional<std::string> again = said_instead(said_now, ws, i, stand_in);
             if (!again) continue;
             Parse p2 = parse(*again);
+            // (A noun the grammar lacks may still be unread there: "the blankets are folded on the shelves".)
+            if ((stand_in == "is" || stand_in == "are") && nulls(p2) > 0)
+                p2 = nouns_stood_in(*again, std::move(p2));
             if (i >= p2.words.size() || p2.words[i].low != stand_in || !has_subject(p2)) continue;
             const Parse& than = found ? best : p;
             // (A reading with a subject is better than one without, whatever it leaves unlinked.)
@@ -1584,8 +1599,10 @@ Parse nouns_stood_in(const std::string& said, Parse p) {
         const bool many_of = b == "of" && i >= 3 &&
                              (number_word(p.words[i - 2].low) || is_quantifier(p.words[i - 2].low) ||
                               (look_up(p.words[i - 2].low).known && look_up(p.words[i - 2].low).plural));
-        const bool said_as_noun =
-            e.known && e.plural && (number_word(b) || (after_article && b != "of") || listed || many_of);
+        // (Or after a word of what sort: "on wooden shelves".)
+        const bool said_as_noun = e.known && e.plural &&
+                                  (number_word(b) || (after_article && b != "of") || listed || many_of ||
+                                   (letters(b) && more_adjective_than_noun(b)));
         if (!unknown_after_article && !said_as_noun && (!e.known || verb_form(w.low))) continue;
         stand_in_for(w.low,
                      e.known ? (e.plural ? "things" : "thing") : (w.low.back() == 's' ? "things" : "thing"));
@@ -1985,6 +2002,22 @@ Parse read_parse(const std::string& text) {
                         said = as_day;
                     }
                 }
+            }
+        }
+    }
+    // "Higher up the slope a coyote trots": how far, then a place, said first with no comma, where the
+    // grammar reads the place's word as a verb; read with the comma a writer might have put there.
+    if (p.words.size() > 3 && verb_tag(p.words[2]) && is_place_preposition(p.words[2].low)) {
+        static const kv::re::Pattern far_place(
+            "^[A-Za-z][a-z]+ [a-z]+ (?:the|a|an|his|her|their|its) (?:[a-z]+ )?[a-z]+"
+            "(?= (?:a|an|the|two|three|four|some|several|his|her|their|its|[A-Z][a-z]+) [a-z])");
+        if (auto m = far_place.search(said)) {
+            const auto at = static_cast<std::size_t>(m->end(0));
+            const std::string again = said.substr(0, at) + "," + said.substr(at);
+            // (The place's words with their comma are read alone below.)
+            if (Parse p2 = parse(again); has_subject(p2) && no_worse(p2)) {
+                p = std::move(p2);
+                said = again;
             }
         }
     }

@@ -1769,6 +1769,12 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"frame", "-"}},
         {{"The pendulum is a long brass rod.", "With each swing it lets a tooth of the wheel slip past."},
          {"pendulum", "pendulum"}},
+        // A helping verb is no plural of a stuff's clause; how far and a place said first, with no comma, is
+        // no verb; a plural the grammar lacks after a word of what sort is a noun.
+        {{"The old iron has rusted in the rain."}, {"iron"}},
+        {{"Higher up the cliff a pair of ravens circle above the nest, calling to each other in the wind."},
+         {"raven"}},
+        {{"The quilts lie folded in neat piles on wooden shelves."}, {"quilt"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
