@@ -105,7 +105,9 @@ bool number_word(std::string_view w) {
 // What is smelt, heard, seen or felt of a thing rather than the thing: its smell, its shadow, its heat.
 bool sensed_of_a_thing(const Entry& e) {
     return std::any_of(e.kinds.begin(), e.kinds.end(), [](const std::string& k) {
-        return k == "perception" || k == "illumination" || k == "energy";
+        // (A sound a thing makes too: "the noise of the market", "the roar of the furnace".)
+        return k == "perception" || k == "illumination" || k == "energy" || k == "sound" ||
+               k == "sound property";
     });
 }
 // (One who works a machine is a person, though the lexicon files "operator" apart: "the driver", "racer".)
@@ -1377,6 +1379,15 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                     tries.push_back({i, "thing"});
                     continue;
                 }
+            // So does a verb the grammar reads so whose word of how the subject is it leaves unlinked after
+            // it
+            // ("the ribbons lie still", "the clock faces glow pale").
+            if (i >= 2 && verb_tag(w) && !is_copula(w.low) && !is_helping_verb(w.low) && i + 2 < ws.size() &&
+                ws[i + 1].tag == "null" && more_adjective_than_noun(ws[i + 1].low) &&
+                (s_form(w.low) || !verb_form(w.low))) {
+                tries.push_back({i, s_form(w.low) ? "is" : "are"});
+                continue;
+            }
             // A verb said with how its subject is, read as a noun before a past form, stands in as "is" ("the
             // old cart is abandoned", "the farm dogs are stretched out"), first.
             if (i >= 2 && noun_tag(w) && i + 2 < ws.size() && ws[i + 1].tag.rfind("v-d", 0) == 0 &&
@@ -1563,6 +1574,17 @@ Parse nouns_stood_in(const std::string& said, Parse p) {
             look_up(w.low).known && look_up(w.low).plural && look_up(w.low).filmable) {
             stand_in_for(w.low, "things");
             continue;
+        }
+        // (A noun said of a stuff after "of", which the grammar has only as one to count, leaves the "of"
+        // unlinked: "the smell of burnt horn fills the forge".)
+        if (w.low == "of" && w.tag == "null") {
+            std::size_t n = i + 1;
+            while (n < p.words.size() && n < i + 3 && !noun_tag(p.words[n])) ++n;
+            if (n < p.words.size() && noun_tag(p.words[n]) && letters(p.words[n].low))
+                if (const Entry& ne = look_up(p.words[n].low); ne.known && !ne.plural) {
+                    stand_in_for(p.words[n].low, "things");
+                    continue;
+                }
         }
         if (w.tag != "null" || !letters(w.low)) continue;
         if (personal_pronoun(w.low)) continue;
@@ -3613,7 +3635,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // (Not a vehicle, which is its people's: "the cars of the visitors".)
         if (ni >= 0 && std::find(head.kinds.begin(), head.kinds.end(), "conveyance") != head.kinds.end())
             return w;
-        if (ni >= 0 && !leads && !head.creature)
+        if (ni >= 0 && !leads && !head.creature && !sensed_of_a_thing(head))
             // "The last pen of ewes": a holder of creatures said for them.
             // (Not what belongs to the ones said: "the sheds of the fishermen", "the workshop of a
             // stonemason".)

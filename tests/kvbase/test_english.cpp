@@ -1775,6 +1775,15 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Higher up the cliff a pair of ravens circle above the nest, calling to each other in the wind."},
          {"raven"}},
         {{"The quilts lie folded in neat piles on wooden shelves."}, {"quilt"}},
+        // A word of how the subject is that the grammar leaves unread after a verb is read as after "is".
+        {{"Ruth pulls the heavy gate, and it swings round on its post and settles into the frame with a "
+          "thud."},
+         {"woman+gate"}},
+        // What is heard or smelt of a thing is not the thing, whatever the thing is said of.
+        {{"The clatter of the looms fills the whole mill."}, {"-"}},
+        {{"The boat rocks, and the creak of the oars echoes across the lake."}, {"boat"}},
+        {{"The smell of hot tar hangs over the road."}, {"-"}},
+        {{"The smell of burnt horn fills the stable."}, {"-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
