@@ -6625,6 +6625,11 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
             together.number = 2;
             together.word = words.front();
             together.members = words;
+            // (People together are people: "Harry and Nell cut it free. The team comes" is no herd of them.)
+            together.person = std::all_of(words.begin(), words.end(), [&](const std::string& w) {
+                return std::any_of(mine.begin(), mine.end(),
+                                   [&](const Mention& o) { return o.word == w && o.person; });
+            });
             mine.push_back(together);
         }
         // ("The farmer's grandson", "Sara is Nils's daughter".)

@@ -1784,6 +1784,9 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The boat rocks, and the creak of the oars echoes across the lake."}, {"boat"}},
         {{"The smell of hot tar hangs over the road."}, {"-"}},
         {{"The smell of burnt horn fills the stable."}, {"-"}},
+        // People "and" joins are people together, so a group of people said after them is that group.
+        {{"Anna and Josef mend the nets.", "Then the whole team carries them to the boat."},
+         {"woman+man", "team"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
