@@ -1978,6 +1978,23 @@ Parse read_parse(const std::string& text) {
             }
         }
     }
+    // "That winter, she says, a pair of deer walked across it", "The wives, so the story goes, used them":
+    // who says it, set off by commas, is no subject of the sentence; read without it.
+    {
+        static const kv::re::Pattern aside_said(
+            R"(, (?:(?:so|as) the story goes|(?:so|as) they say|(?:he|she|they|we|people|[A-Z][a-z]+) )"
+            R"((?:says|say|said|recalls|remembers|reckons|believes|swears|insists)),)");
+        if (auto m = aside_said.search(said))
+            for (const char* instead : {",", ""}) {
+                const std::string again = said.substr(0, static_cast<std::size_t>(m->start(0))) + instead +
+                                          said.substr(static_cast<std::size_t>(m->end(0)));
+                if (Parse without = parse(again); has_subject(without) && no_worse(without)) {
+                    p = std::move(without);
+                    said = again;
+                    break;
+                }
+            }
+    }
     // "Every hour or so he draws it off": "or so" says about how much, which the grammar may read as a noun
     // ("or") and its clause; read without it.
     if (std::any_of(p.words.begin(), p.words.end(),
@@ -3727,6 +3744,22 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 std::any_of(p.links.begin(), p.links.end(), [&](const Link& o) {
                     return o.r == k.l && (o.label.rfind("O", 0) == 0 || o.label.rfind("QN", 0) == 0) &&
                            !(cry && o.l == 1);
+                }))
+                inner = true;
+        // (So with what a preposition acts on, after a subject of the sentence's own: "the chickens scratch
+        // for any grains the fan has missed".)
+        for (const Link& k : p.links)
+            if ((k.r == sw || k.r == phrase_start(sw)) && k.label.rfind("Rn", 0) == 0 &&
+                std::any_of(p.links.begin(), p.links.end(),
+                            [&](const Link& o) { return o.r == k.l && o.label.rfind("J", 0) == 0; }) &&
+                std::any_of(pairs.begin(), pairs.end(), [&](const auto& other) {
+                    // (In that subject's own clause: not ", and at the top the tank was filled".)
+                    if (other.first >= k.l) return false;
+                    for (int j = other.first + 1; j < k.l; ++j) {
+                        const std::string& x = p.words[static_cast<std::size_t>(j)].low;
+                        if (x == "," || x == ";" || x == "and" || x == "but" || x == "or") return false;
+                    }
+                    return true;
                 }))
                 inner = true;
         // Nor a noun right after an adjective the grammar made a preposition's object ("among the old sacks

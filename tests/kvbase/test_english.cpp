@@ -1787,6 +1787,13 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // People "and" joins are people together, so a group of people said after them is that group.
         {{"Anna and Josef mend the nets.", "Then the whole team carries them to the boat."},
          {"woman+man", "team"}},
+        // A clause said without "that" of what a preposition acts on has no main subject; nor has who says
+        // it, set off by commas.
+        {{"The hens peck through the straw for the seeds the farmer has dropped."}, {"hen"}},
+        {{"The old man sits by the stove the smith built for him."}, {"man"}},
+        {{"The keeper, as the story goes, once rowed out in a gale."}, {"keeper"}},
+        {{"The old miller is eighty.", "In his day, he remembers, the carts queued down the lane."},
+         {"miller", "cart"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
