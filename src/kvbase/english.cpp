@@ -641,6 +641,23 @@ Parse parse(const std::string& text) {
                     if (before.tag.rfind("n", 0) == 0 && more_adjective_than_noun(before.low))
                         if (const Entry& e = look_up(w.low); e.known && e.plural) ++odd;
                 }
+                // Nor is a plural a verb after the stuff it is made of, which a preposition or an article
+                // leads ("sipping coffee from tin mugs", not the tin's mugging). (After "of" such a plural is
+                // stood in for below.)
+                if (j > 2 && w.tag.rfind("v", 0) == 0 && s_form(w.low)) {
+                    const Word stuff = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    const std::string leads =
+                        split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 2))).low;
+                    const Entry& e = look_up(w.low);
+                    const Entry& se = look_up(stuff.low);
+                    // (Not a phrase the lexicon has whole, read as such apart: "the salt pans".)
+                    if (e.known && e.plural && e.filmable && stuff.tag.rfind("n", 0) == 0 && se.known &&
+                        se.mass && !se.plural && !se.creature && !look_up(stuff.low + " " + w.low).known &&
+                        (is_place_preposition(leads) || is_determiner(leads) || leads == "from" ||
+                         leads == "with" || leads == "in" || leads == "on" || leads == "at" ||
+                         leads == "for"))
+                        ++odd;
+                }
                 // A possessive is followed by what it owns, never by a verb ("his hammer rings").
                 if (j > 1 && w.tag.rfind("v", 0) == 0) {
                     const std::string before =

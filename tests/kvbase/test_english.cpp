@@ -1794,6 +1794,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The keeper, as the story goes, once rowed out in a gale."}, {"keeper"}},
         {{"The old miller is eighty.", "In his day, he remembers, the carts queued down the lane."},
          {"miller", "cart"}},
+        // A plural after the stuff it is made of is no verb there.
+        {{"Tomas, the assistant, checks the dials.",
+          "Rosa and Tomas watch the dials and wait, sipping coffee from tin mugs."},
+         {"assistant", "woman+assistant"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
