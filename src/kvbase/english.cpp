@@ -1547,6 +1547,19 @@ void put_after_comma(Parse& whole, const Parse& rest) {
     }
 }
 
+// The first `keep` words of `left` and their links, a comma, then `right` after it.
+Parse joined_by_comma(const Parse& left, std::size_t keep, const Parse& right) {
+    Parse whole;
+    whole.words.assign(left.words.begin(), left.words.begin() + static_cast<std::ptrdiff_t>(keep));
+    for (const Link& k : left.links)
+        if (k.l < static_cast<int>(keep) && k.r < static_cast<int>(keep)) whole.links.push_back(k);
+    Word comma;
+    comma.low = ",";
+    whole.words.push_back(comma);
+    put_after_comma(whole, right);
+    return whole;
+}
+
 // Where in `text` the joiner of clauses at word `j` (after a comma) is said; the same joiner said earlier
 // in the sentence is passed over.
 std::optional<kv::re::Match> joiner_said(const std::string& text, const std::vector<Word>& ws,
@@ -1941,20 +1954,11 @@ Parse read_parse(const std::string& text) {
                 if (has_subject(left) && flaws(left) == 0) {
                     Parse right = parse(m->group(2) + " " + m->group(4));
                     std::erase_if(right.links, [](const Link& k) { return subject_label(k.label); });
-                    Parse whole;
                     std::size_t keep = left.words.size();
                     while (keep > 0 && (left.words[keep - 1].low == "RIGHT-WALL" ||
                                         left.words[keep - 1].low == m->group(4)))
                         --keep;
-                    whole.words.assign(left.words.begin(),
-                                       left.words.begin() + static_cast<std::ptrdiff_t>(keep));
-                    for (const Link& k : left.links)
-                        if (k.l < static_cast<int>(keep) && k.r < static_cast<int>(keep))
-                            whole.links.push_back(k);
-                    Word mark;
-                    mark.low = ",";
-                    whole.words.push_back(mark);
-                    put_after_comma(whole, right);
+                    Parse whole = joined_by_comma(left, keep, right);
                     whole.odd = left.odd;
                     return whole;
                 }
@@ -2326,18 +2330,7 @@ Parse read_parse(const std::string& text) {
             // tractor's rumbles past.)
             const int whole_faults = nulls(p) + p.odd + (no_subject_before ? 2 : 0);
             if (clause(left) && clause(right) && (apart == 0 || apart < whole_faults)) {
-                Parse whole;
-                const std::size_t keep = ends(left);
-                whole.words.assign(left.words.begin(),
-                                   left.words.begin() + static_cast<std::ptrdiff_t>(keep));
-                for (const Link& k : left.links)
-                    if (k.l < static_cast<int>(keep) && k.r < static_cast<int>(keep))
-                        whole.links.push_back(k);
-                Word comma;
-                comma.low = ",";
-                whole.words.push_back(comma);
-                put_after_comma(whole, right);
-                return whole;
+                return joined_by_comma(left, ends(left), right);
             }
         }
     }
@@ -2887,18 +2880,10 @@ Parse read_parse(const std::string& text) {
             if (nulls(left) > 0 || left.odd > 0 || !has_subject(left)) break;
             Parse right = parse(tail);
             std::erase_if(right.links, [](const Link& k) { return subject_label(k.label); });
-            Parse whole;
             std::size_t keep = left.words.size();
             while (keep > 0 && (left.words[keep - 1].low == "RIGHT-WALL" || left.words[keep - 1].low == "."))
                 --keep;
-            whole.words.assign(left.words.begin(), left.words.begin() + static_cast<std::ptrdiff_t>(keep));
-            for (const Link& k : left.links)
-                if (k.l < static_cast<int>(keep) && k.r < static_cast<int>(keep)) whole.links.push_back(k);
-            Word mark;
-            mark.low = ",";
-            whole.words.push_back(mark);
-            put_after_comma(whole, right);
-            p = std::move(whole);
+            p = joined_by_comma(left, keep, right);
             break;
         }
     }
