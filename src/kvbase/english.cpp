@@ -7288,9 +7288,12 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             for (const auto& m : with_article.finditer(s.text)) a_things.insert(lower_ascii(m.group(1)));
         std::set<std::string> capitalised_inside;
         for (const Sentence& s : r.sentences)
-            for (std::string& w : capitals_inside(s.text)) capitalised_inside.insert(std::move(w));
+            if (!is_title(s.text))
+                for (std::string& w : capitals_inside(s.text)) capitalised_inside.insert(std::move(w));
         for (std::size_t at = 0; at < r.sentences.size(); ++at) {
             const Sentence& s = r.sentences[at];
+            // (A title writes every word with its capital: "The Basket Weaver by the River" names no one.)
+            if (is_title(s.text)) continue;
             std::map<std::string, std::size_t> here;
             // ("Today Nell works": a word of when that opens the sentence is no first name.)
             std::string text = s.text;

@@ -1798,6 +1798,8 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Tomas, the assistant, checks the dials.",
           "Rosa and Tomas watch the dials and wait, sipping coffee from tin mugs."},
          {"assistant", "woman+assistant"}},
+        // A title's capitals name no one: the mason of the title is still a mason in the script.
+        {{"The Last Mason of the Valley.", "The mason opens the door of the workshop."}, {"-", "mason"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
