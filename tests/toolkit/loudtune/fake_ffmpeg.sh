@@ -30,7 +30,8 @@ case "$then" in
   exit) real "$@"; exit "$code" ;;
   truncate) real "$@"; truncate -s "$(($(stat -c %s "$last") / 2))" "$last"; exit "$code" ;;
   segv) real "$@"; ulimit -c 0; kill -SEGV $$ ;;
-  hang) real "$@"; echo $$ >"$KV_FAKE_FFMPEG_LOG.hanging"; exec sleep 30 ;;
+  # (Named whole at once, so the test that waits for it never reads it half written.)
+  hang) real "$@"; echo $$ >"$KV_FAKE_FFMPEG_LOG.hanging.part"; mv "$KV_FAKE_FFMPEG_LOG.hanging.part" "$KV_FAKE_FFMPEG_LOG.hanging"; exec sleep 30 ;;
   nothing) printf 'fake ffmpeg: %s attempt %s made nothing\nsize=      12kB time=00:00:01.00\r' "$stage" "$attempt" >&2 ;;
   noreport) printf 'fake ffmpeg: no report here\n' >&2 ;;
   badreport) printf '[Parsed_loudnorm_4 @ 0x1]\n{\n\t"input_i" : "-20.00",\n\toops\n}\n' >&2 ;;
