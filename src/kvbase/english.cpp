@@ -326,12 +326,10 @@ std::string singular_by_rule(const std::string& w) {
     return w;
 }
 
-// The word at `j`, read as a past form, is a noun that is one too, between a noun and a verb of the present
-// ("the long brick shed is dark").
-bool shed_as_verb(Linkage lk, int j) {
-    const Word w = split_word(linkage_get_word(lk, static_cast<std::size_t>(j)));
-    const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
-    const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
+// `w`, read as a past form, is a noun that is one too, between a noun and a verb of the present ("the long
+// brick shed is dark").
+bool shed_as_verb(const Word& before, const Word& w, const Word& next) {
+    if (!w.tag.starts_with("v-d")) return false;
     if (!before.tag.starts_with("n") && !before.tag.starts_with("s")) return false;
     if (!next.tag.starts_with("v") || next.tag.starts_with("v-d") || next.tag.starts_with("v-g"))
         return false;
@@ -632,7 +630,8 @@ Parse parse(const std::string& text) {
                 // Nor is a noun that is a verb's past form too a verb between a noun and the clause's verb
                 // ("the long brick shed is dark", not the brick that was shed).
                 if (j > 1 && j + 1 < static_cast<int>(linkage_get_num_words(lk)) &&
-                    w.tag.rfind("v-d", 0) == 0 && shed_as_verb(lk, j))
+                    shed_as_verb(split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1))), w,
+                                 split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)))))
                     ++odd;
                 // Nor is a plural the verb after a word said mostly of what something is like, read as a noun
                 // ("small green crabs hide", not the small green crabbing).
@@ -1348,7 +1347,7 @@ Parse with_stand_ins(const std::string& text, Parse p) {
             // (Never a helping verb the lexicon knows as a plural too: "the printing press has stood", no
             // hectares.)
             if (i < 2 || !s_form(ws[i].low) || !look_up(ws[i].low).plural || !noun_tag(ws[i - 1]) ||
-                is_helping_verb(ws[i].low) || is_copula(ws[i].low) || is_have(ws[i].low))
+                is_helping_verb(ws[i].low) || is_copula(ws[i].low))
                 return false;
             const bool clause_of_stuff =
                 noun_tag(ws[i]) && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
@@ -1387,15 +1386,10 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                 continue;
             // Such a noun read as a past form between a noun and a verb ("the long brick shed is dark")
             // stands in as "thing".
-            if (i >= 2 && i + 2 < ws.size() && ws[i].tag.starts_with("v-d") &&
-                (ws[i - 1].tag.starts_with("n") || ws[i - 1].tag.starts_with("s")) &&
-                ws[i + 1].tag.starts_with("v") && !ws[i + 1].tag.starts_with("v-d") &&
-                !ws[i + 1].tag.starts_with("v-g"))
-                if (const Entry& e = look_up(w.low);
-                    e.known && !e.plural && e.base == w.low && !more_adjective_than_noun(w.low)) {
-                    tries.push_back({i, "thing"});
-                    continue;
-                }
+            if (i >= 2 && i + 2 < ws.size() && shed_as_verb(ws[i - 1], w, ws[i + 1])) {
+                tries.push_back({i, "thing"});
+                continue;
+            }
             // So does a verb the grammar reads so whose word of how the subject is it leaves unlinked after
             // it
             // ("the ribbons lie still", "the clock faces glow pale").

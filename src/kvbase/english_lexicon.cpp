@@ -1140,8 +1140,8 @@ bool said_with_adjective(std::string_view verb) {
     return asked_once(cache, m, lower_ascii(verb), [](std::string key) {
         // The lexicon's verb frames "Somebody ----s Adjective" and "Something ----s Adjective/Noun", in any
         // sense of the verb's base.
-        const char* m_ = lexicon_base(key, VERB);
-        const std::string base = m_ ? std::string(m_) : key;
+        const char* found = lexicon_base(key, VERB);
+        const std::string base = found ? std::string(found) : key;
         IndexPtr idx = index_lookup(const_cast<char*>(base.c_str()), VERB);
         if (!idx) return false;
         bool with = false;
