@@ -729,13 +729,22 @@ Parse parse(const std::string& text) {
                     // "The wool sack is sewn shut" read as the wool that sack is: a clause right after its
                     // noun whose subject is a bare noun of one ("the food children eat" is of many) is a
                     // compound's second noun.
+                    // (Of many too, where they are no creatures to do it and the first noun is the subject of
+                    // a verb after: "the eel traps are long ..., with a funnel that lets ..." is no eel that
+                    // traps are.)
                     if (r == linkage_get_link_lword(lk, j) + 1 && (right.tag == "n" || right.tag == "n-u")) {
-                        bool subject = false, determined = false;
+                        const std::size_t left = linkage_get_link_lword(lk, j);
+                        bool subject = false, determined = false, many = false, left_subject = false;
+                        const Entry& re = look_up(right.low);
                         for (int k = 0; k < links; ++k) {
                             const std::string_view l = linkage_get_link_label(lk, k);
                             if (linkage_get_link_lword(lk, k) == r && l.rfind("Ss", 0) == 0) subject = true;
+                            if (linkage_get_link_lword(lk, k) == r && l.rfind("Sp", 0) == 0) many = true;
+                            if (linkage_get_link_lword(lk, k) == left && l[0] == 'S' && l.rfind("SJ", 0) != 0)
+                                left_subject = true;
                             if (linkage_get_link_rword(lk, k) == r && l.rfind("D", 0) == 0) determined = true;
                         }
+                        if (many && left_subject && re.known && re.plural && !re.creature) subject = true;
                         if (subject && !determined) odd += 2;
                     }
                 }
@@ -1357,12 +1366,21 @@ Parse with_stand_ins(const std::string& text, Parse p) {
             if (!verb_tag(ws[i]) && !clause_of_stuff) return false;
             // (Or after a number of them: "six straw targets".)
             const bool counted = number_word(ws[i - 2].low) && ws[i - 2].low != "one";
-            if (!clause_of_stuff && ws[i - 2].low != "of" && !counted &&
+            // (Words of what sort may come between: "a row of long stone sheds".)
+            std::size_t o = i - 2;
+            while (o > 1 && (ws[o].tag.rfind("a", 0) == 0 || more_adjective_than_noun(ws[o].low))) --o;
+            if (!clause_of_stuff && ws[o].low != "of" && !counted &&
                 !(i + 2 < ws.size() && verb_tag(ws[i + 1]) && !s_form(ws[i + 1].low)))
                 return false;
             // (Read so right after it, the noun before is what sort, whatever it is: "the hinge pins have".)
             const Entry& stuff = look_up(ws[i - 1].low);
-            return stuff.known && (stuff.mass || clause_of_stuff) && !stuff.plural && !stuff.creature;
+            // (Or a stuff one builds with, whatever its usual sense: "stone sheds".)
+            const auto material = [](const std::vector<std::string>& k) {
+                return std::find(k.begin(), k.end(), "building material") != k.end();
+            };
+            const bool built_with = material(stuff.kinds) || material(stuff.other_kinds);
+            return stuff.known && (stuff.mass || clause_of_stuff || built_with) && !stuff.plural &&
+                   !stuff.creature;
         };
         bool after_of = false;
         for (std::size_t i = 1; i + 1 < ws.size(); ++i) after_of = after_of || of_a_noun(i);
@@ -1411,6 +1429,20 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                 as_noun(i);
                 continue;
             }
+            // A noun the grammar knows only as a stuff, said as one of them ("every cheese in the cave", "a
+            // sound cheese gives back a note"), leaves it or its article unread: "thing".
+            if (i >= 2 && !look_up(w.low).plural && look_up(w.low).known && !verb_tag(w)) {
+                std::size_t j = i - 1;
+                if (j > 1 && ws[j].tag != "null" && !is_determiner(ws[j].low) &&
+                    (!noun_tag(ws[j]) || w.tag == "null"))
+                    --j;
+                const std::string& one = ws[j].low;
+                if ((one == "a" || one == "an" || one == "every" || one == "each" || one == "another") &&
+                    (ws[j].tag == "null" || w.tag == "null")) {
+                    tries.push_back({i, "thing"});
+                    continue;
+                }
+            }
             if (of_a_noun(i)) {
                 tries.push_back({i, "things"});
                 continue;
@@ -1437,7 +1469,8 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                 tries.push_back({i, "small"});
                 continue;
             }
-            const bool after_noun = noun_tag(ws[i - 1]) && before.known;
+            // (Not after a preposition, which the grammar tags as it may a plural: "shaped like bottles".)
+            const bool after_noun = noun_tag(ws[i - 1]) && ws[i - 1].tag != "p" && before.known;
             if (after_noun && (noun_tag(w) || w.tag == "null") && s_form(w.low) && !before.plural)
                 tries.push_back({i, "moves"});
             else if (after_noun && w.tag == "null" && verb_word(w.low))
@@ -1628,9 +1661,9 @@ Parse nouns_stood_in(const std::string& said, Parse p) {
                 !look_up(n.low).known && stand_in_for(n.low, "thing"))
                 continue;
         }
-        // (Not another article or a possessive: the noun after it is the one the grammar lacks, "its
-        // shelves".)
-        if (is_determiner(w.low) && w.low != "a" && w.low != "an") continue;
+        // (Nor is an article or a possessive itself: the noun after it is the one the grammar lacks, "its
+        // shelves", "while a cheese with a crack answers".)
+        if (is_determiner(w.low)) continue;
         const Entry& e = look_up(w.low);
         const std::string& b = p.words[i - 1].low;
         // (So does a word the lexicon has no noun for, left unlinked after an article or "of": "the
@@ -1882,7 +1915,9 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
             }
             // No other subject, but in a clause of its own ("where the river meets the sea"): the place's
             // words read as a clause ("the stacks of lobster creels") are the misreading.
-            bool own_clause = false;
+            // (Or of a clause said of a noun: "the same slate that was cut from the hill".)
+            bool own_clause = at < x.words.size() && (x.words[at].low == "that" ||
+                                                      x.words[at].low == "which" || x.words[at].low == "who");
             for (std::size_t i = thing_words + 1; i <= at && i < x.words.size(); ++i)
                 if (is_subordinator(x.words[i].low)) own_clause = true;
             if (!own_clause) return false;
@@ -1919,9 +1954,39 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
     }
     auto [p2, said] = turned(Turn::alone);
     if (beside_at_end && (nulls(p2) > 0 || !subject_is_thing(p2)))
-        if (auto [p3, said3] = turned(Turn::beside); subject_is_thing(p3) && nulls(p3) <= nulls(p2)) {
-            p2 = std::move(p3);
-            said = std::move(said3);
+        if (auto [p3, said3] = turned(Turn::beside); nulls(p3) <= nulls(p2)) {
+            // (Misread as the sentence was: "a row of long stone sheds, ..., stands" with "sheds" the verb.)
+            if (!subject_is_thing(p3))
+                if (Parse again = with_stand_ins(said3, p3); subject_is_thing(again)) p3 = std::move(again);
+            if (subject_is_thing(p3)) {
+                p2 = std::move(p3);
+                said = std::move(said3);
+            }
+        }
+    // ("stands a small stone hut with a slate roof and a single low door": what the thing has may tangle
+    // with the verb; said after the place, as a writer might.)
+    if (!subject_is_thing(p2) && !beside_at_end)
+        for (std::size_t w = verb + 3; w + 2 < end; ++w) {
+            if (l[w] != "with") continue;
+            std::string again;
+            const auto add = [&](std::size_t a, std::size_t b, bool low_first) {
+                for (std::size_t i = a; i < b; ++i)
+                    again += (again.empty() ? "" : " ") + (low_first && i == a ? l[i] : t[i]);
+            };
+            add(verb + 1, w, false);
+            again += " " + t[verb];
+            add(0, verb - (l[verb - 1] == "," ? 1 : 0), true);
+            again += " ,";
+            add(w, t.size(), false);
+            const std::size_t all_words = thing_words;
+            thing_words = w - verb - 1;
+            if (Parse x = parse(again); subject_is_thing(x) && nulls(x) <= nulls(p)) {
+                p2 = std::move(x);
+                said = std::move(again);
+            } else {
+                thing_words = all_words;
+            }
+            break;
         }
     if (!subject_is_thing(p2) || nulls(p2) > nulls(p)) return false;
     // (The words turned round may be misread as the sentence was: "three old leather chairs run".)
@@ -2034,8 +2099,9 @@ Parse read_parse(const std::string& text) {
             "their) [a-z])");
         // ("Every few steps it stops": or how often, where the grammar left words unlinked.)
         if (auto m = time_first.search(said);
-            m && (is_a(m->group(1), "time period") ||
-                  (nulls(p) > 0 && (said.starts_with("Every ") || said.starts_with("Each "))))) {
+            m && !opens_a_place(m->group(1)) &&
+            (is_a(m->group(1), "time period") ||
+             (nulls(p) > 0 && (said.starts_with("Every ") || said.starts_with("Each "))))) {
             const bool time_subject = std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
                 return subject_label(k.label) && k.l > 0 && k.l < 4 &&
                        p.words[static_cast<std::size_t>(k.l)].low == m->group(1);
@@ -5918,6 +5984,11 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 if (he_she && !m.creature && known_noun(m.word) && !(sex < 0 && ridden(m.word)) &&
                     !figure_of_one(m.word))
                     return false;
+                // (Said in this sentence, such a thing is "she" only where the script called it so before:
+                // "the spinning wheel turns, and the thread runs out between her fingers" are the spinner's.)
+                if (here && he_she && !m.creature && !m.person && known_noun(m.word) &&
+                    !figure_of_one(m.word))
+                    if (auto c = called.find(m.word); c == called.end() || c->second != sex) return false;
                 if (sex != 0 && sex_of(m.word) == -sex) return false;
                 // (A word two names were given may be either: "Beatriz, the younger of the two assistants",
                 // "Karim, her other assistant".)
@@ -6985,6 +7056,50 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 if (std::find(mk.begin(), mk.end(), "area") == mk.end() &&
                     std::find(mk.begin(), mk.end(), "structure") == mk.end())
                     made.emplace(e.base, key);
+            }
+        }
+        for (std::size_t i = 0; i < texts.size() && !made.empty(); ++i)
+            for (const std::string& w : words[i])
+                if (const Entry& e = look_up(w); e.known)
+                    if (const auto m = made.find(e.base); m != made.end())
+                        senses[i].emplace(m->first, m->second);
+    }
+    // "The trough is an old cast-iron bath": a word whose usual sense is no thing one films, said to be a
+    // made thing, means its first sense that is one, through the script (the basin, not the land's hollow).
+    {
+        static const std::set<std::string, std::less<>> ends_the_noun{
+            "of", "with", "and", "or", "that", "which", "who", "for", "from", "to", "in", "on", "at", "by"};
+        std::map<std::string, std::string> made;  // base -> the made sense's key
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (is_title(texts[i])) continue;
+            const std::vector<std::string> t = kv::re::findall("[a-z]+|[,.;:!?]", lower_ascii(texts[i]));
+            for (std::size_t k = 0; k + 3 < t.size(); ++k) {
+                if (!is_copula(t[k + 1]) || (t[k + 2] != "a" && t[k + 2] != "an")) continue;
+                const Entry& e = look_up(t[k]);
+                if (!e.known || e.filmable || e.creature || e.proper || made.count(e.base) || adjective(t[k]))
+                    continue;
+                // (The noun is the last word before a mark or a word that ends its phrase.)
+                // ("A great wooden cabinet full of pipes": nor a word of how it is after the noun.)
+                std::string head;
+                std::size_t h = k + 3;
+                for (; h < t.size() && h < k + 8; ++h) {
+                    if (!letters(t[h]) || ends_the_noun.count(t[h])) break;
+                    if (!head.empty() && more_adjective_than_noun(t[h]) && !more_adjective_than_noun(head))
+                        break;
+                    head = t[h];
+                }
+                const Entry& y = look_up(head);
+                if (head.empty() || !y.known || !(y.filmable || y.weakly_made) || y.natural || y.creature ||
+                    more_adjective_than_noun(head))
+                    continue;
+                // (Not a shape said of what fills it, the land's own: "a deep basin of cold water".)
+                if (h + 1 < t.size() && t[h] == "of") {
+                    std::size_t n = h + 1;
+                    while (n + 1 < t.size() && more_adjective_than_noun(t[n])) ++n;
+                    if (const Entry& in = look_up(t[n]); in.known && !in.filmable && !in.weakly_made)
+                        continue;
+                }
+                if (const std::string key = made_sense(t[k]); !key.empty()) made.emplace(e.base, key);
             }
         }
         for (std::size_t i = 0; i < texts.size() && !made.empty(); ++i)

@@ -1800,6 +1800,25 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"assistant", "woman+assistant"}},
         // A title's capitals name no one: the mason of the title is still a mason in the script.
         {{"The Last Mason of the Valley.", "The mason opens the door of the workshop."}, {"-", "mason"}},
+        // A noun the grammar knows only as a stuff may still be one of them; an opening word of how often
+        // is no preposition.
+        {{"Each cheese on the shelf carries a stamp."}, {"cheese"}},
+        {{"Every cheese in the cellar must be turned once a week, or its rind will split."}, {"cheese"}},
+        // A word said to be a made thing means its sense that is one, through the script; not a shape said of
+        // the water that fills it.
+        {{"The spring is a tiny coil of bright steel."}, {"spring"}},
+        {{"The bank is a long wooden bench by the door.", "It was made by his grandfather."},
+         {"bank", "bank"}},
+        {{"The pool is a deep green basin of cold water."}, {"-"}},
+        // A place said first, then the verb and a thing with what it has, or with a clause said of it.
+        {{"Beside the gate stands a tall wooden post with a rusty bell and a short rope."}, {"post"}},
+        {{"Behind the church stands a row of low brick sheds, their windows boarded up."}, {"shed"}},
+        {{"On the hill stands a row of long stone sheds, their roofs mended with slate that came from the "
+          "quarry."},
+         {"shed"}},
+        // A creature's word before a made thing's plural is what sort, not a clause's subject.
+        {{"The fish boxes are stacked high, with a rope that holds them together."}, {"box"}},
+        {{"The eel traps are long and narrow, shaped like bottles."}, {"trap"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
