@@ -584,6 +584,15 @@ Parse parse(const std::string& text) {
                 // A word of where that opens a narration's sentence is no bidding ("Down the lane rolls a
                 // cart").
                 if (j == 1 && w.tag.rfind("v", 0) == 0 && is_place_preposition(w.low)) ++odd;
+                // (Nor one after a noun said of many and a noun that is a verb's base: "the older boys race
+                // off" as the boys' race offing.)
+                if (j > 2 && w.tag.rfind("v", 0) == 0 && is_place_preposition(w.low)) {
+                    const Word verb = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    const Word many = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 2)));
+                    if ((verb.tag.rfind("s", 0) == 0 || verb.tag.rfind("n", 0) == 0) && verb_word(verb.low) &&
+                        !s_form(verb.low) && look_up(many.low).plural && many.tag.rfind("n", 0) == 0)
+                        ++odd;
+                }
                 // (Nor one after a first word of how far: "Higher up the slope a coyote trots".)
                 if (j == 2 && w.tag.rfind("v", 0) == 0 && is_place_preposition(w.low)) {
                     const Word first = split_word(linkage_get_word(lk, 1));
@@ -1355,8 +1364,13 @@ Parse with_stand_ins(const std::string& text, Parse p) {
         auto of_a_noun = [&](std::size_t i) {
             // (Never a helping verb the lexicon knows as a plural too: "the printing press has stood", no
             // hectares.)
-            if (i < 2 || !s_form(ws[i].low) || !look_up(ws[i].low).plural || !noun_tag(ws[i - 1]) ||
-                is_helping_verb(ws[i].low) || is_copula(ws[i].low))
+            // (Or a made thing the lexicon has as a word of its own too: "stone steps", not "ink falls".)
+            const std::string& pl = ws[i].low;
+            const Entry& pe = look_up(pl);
+            const bool plural = pe.plural || (pl.size() > 3 && pe.filmable && !pe.natural &&
+                                              look_up(pl.substr(0, pl.size() - 1)).known);
+            if (i < 2 || !s_form(pl) || !plural || !noun_tag(ws[i - 1]) || is_helping_verb(pl) ||
+                is_copula(pl))
                 return false;
             const bool clause_of_stuff =
                 noun_tag(ws[i]) && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
@@ -1394,8 +1408,24 @@ Parse with_stand_ins(const std::string& text, Parse p) {
             tries.push_back({i, "things"});
             if (!look_up(ws[i].low).plural) tries.push_back({i, "thing"});
         };
+        // A group said as many after "a", its article left unread ("a young couple come in", "a family
+        // arrive"): its verb said of one, first.
+        for (std::size_t i = 3; i + 1 < ws.size(); ++i) {
+            const Word& w = ws[i];
+            if (!verb_tag(w) || s_form(w.low) || !verb_word(w.low) || is_copula(w.low) ||
+                is_helping_verb(w.low))
+                continue;
+            const Entry& g = look_up(ws[i - 1].low);
+            std::size_t d = i - 2;
+            while (d > 1 && (ws[d].tag.rfind("a", 0) == 0 || more_adjective_than_noun(ws[d].low))) --d;
+            if (g.known && g.group && !g.plural && ws[d].tag == "null" &&
+                (ws[d].low == "a" || ws[d].low == "an"))
+                tries.push_back({i, "moves"});
+        }
         for (std::size_t i = 1; i + 1 < ws.size() && tries.size() < 6; ++i) {
             const Word& w = ws[i];
+            if (std::any_of(tries.begin(), tries.end(), [&](const auto& t) { return t.first == i; }))
+                continue;
             // (A pronoun is never a noun's stand-in: "..., and he carries" read as one noun "valley and he".)
             if (!letters(w.low) || !std::islower(static_cast<unsigned char>(w.low[0])) ||
                 pronoun_number(w.low))
@@ -1431,7 +1461,8 @@ Parse with_stand_ins(const std::string& text, Parse p) {
             }
             // A noun the grammar knows only as a stuff, said as one of them ("every cheese in the cave", "a
             // sound cheese gives back a note"), leaves it or its article unread: "thing".
-            if (i >= 2 && !look_up(w.low).plural && look_up(w.low).known && !verb_tag(w)) {
+            if (i >= 2 && !look_up(w.low).plural && look_up(w.low).known &&
+                (noun_tag(w) || w.tag == "null") && !more_adjective_than_noun(w.low)) {
                 std::size_t j = i - 1;
                 if (j > 1 && ws[j].tag != "null" && !is_determiner(ws[j].low) &&
                     (!noun_tag(ws[j]) || w.tag == "null"))
@@ -1473,7 +1504,9 @@ Parse with_stand_ins(const std::string& text, Parse p) {
             const bool after_noun = noun_tag(ws[i - 1]) && ws[i - 1].tag != "p" && before.known;
             if (after_noun && (noun_tag(w) || w.tag == "null") && s_form(w.low) && !before.plural)
                 tries.push_back({i, "moves"});
-            else if (after_noun && w.tag == "null" && verb_word(w.low))
+            else if ((after_noun && w.tag == "null" && verb_word(w.low)) ||
+                     (after_noun && before.plural && noun_tag(w) && !s_form(w.low) && verb_word(w.low) &&
+                      i + 2 < ws.size() && verb_tag(ws[i + 1]) && is_place_preposition(ws[i + 1].low)))
                 tries.push_back({i, w.low.ends_with("ed")    ? "moved"
                                     : w.low.ends_with("ing") ? "moving"
                                                              : "move"});
@@ -1501,8 +1534,8 @@ Parse with_stand_ins(const std::string& text, Parse p) {
         std::string best_said;
         std::size_t best_at = 0;
         for (const auto& [i, stand_in] : tries) {
-            if (only_odd && stand_in != "moves" && stand_in != "is" && stand_in != "are" &&
-                stand_in != "thing")
+            if (only_odd && stand_in != "moves" && stand_in != "move" && stand_in != "is" &&
+                stand_in != "are" && stand_in != "thing")
                 continue;
             std::optional<std::string> again = said_instead(said_now, ws, i, stand_in);
             if (!again) continue;
@@ -1513,18 +1546,18 @@ Parse with_stand_ins(const std::string& text, Parse p) {
             if (i >= p2.words.size() || p2.words[i].low != stand_in || !has_subject(p2)) continue;
             const Parse& than = found ? best : p;
             // (A reading with a subject is better than one without, whatever it leaves unlinked.)
-            const bool better =
-                (!subject && !found) || flaws(p2) < flaws(than) ||
-                (!found && of_a_noun(i) && flaws(p2) <= flaws(than)) ||
-                (found && flaws(p2) == flaws(than) && p2.odd < than.odd) ||
-                // (A verb the grammar knows only without an object, read as a noun after
-                // its subject: "the chimney puffs grey smoke".)
-                (stand_in == "moves" && !look_up(ws[i].low).creature && flaws(p2) <= flaws(than) &&
-                 p2.odd < than.odd) ||
-                (only_odd && stand_in == "thing" && flaws(p2) <= flaws(than) && p2.odd < than.odd) ||
-                ((stand_in == "is" || stand_in == "are") && flaws(p2) <= flaws(than) &&
-                 (p2.odd < than.odd || (!found && p2.odd == than.odd))) ||
-                (!found && guessed_noun(i) && flaws(p2) <= flaws(than) && p2.odd <= than.odd);
+            const bool better = (!subject && !found) || flaws(p2) < flaws(than) ||
+                                (!found && of_a_noun(i) && flaws(p2) <= flaws(than)) ||
+                                (found && flaws(p2) == flaws(than) && p2.odd < than.odd) ||
+                                // (A verb the grammar knows only without an object, read as a noun after
+                                // its subject: "the chimney puffs grey smoke".)
+                                (stand_in == "moves" && !look_up(ws[i].low).creature &&
+                                 flaws(p2) <= flaws(than) && p2.odd < than.odd) ||
+                                (only_odd && (stand_in == "thing" || stand_in == "move") &&
+                                 flaws(p2) <= flaws(than) && p2.odd < than.odd) ||
+                                ((stand_in == "is" || stand_in == "are") && flaws(p2) <= flaws(than) &&
+                                 (p2.odd < than.odd || (!found && p2.odd == than.odd))) ||
+                                (!found && guessed_noun(i) && flaws(p2) <= flaws(than) && p2.odd <= than.odd);
             if (better) {
                 best = std::move(p2);
                 best_said = std::move(*again);
@@ -1988,8 +2021,11 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
             }
             break;
         }
+    // (The words turned round may be misread as the sentence was: "three old leather chairs run", "the
+    // vault lies down a flight of stone steps".)
+    if (!subject_is_thing(p2))
+        if (Parse again = with_stand_ins(said, p2); subject_is_thing(again)) p2 = std::move(again);
     if (!subject_is_thing(p2) || nulls(p2) > nulls(p)) return false;
-    // (The words turned round may be misread as the sentence was: "three old leather chairs run".)
     if (Parse again = with_stand_ins(said, p2); subject_is_thing(again)) p2 = std::move(again);
     out = std::move(p2);
     out_said = std::move(said);

@@ -1819,6 +1819,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // A creature's word before a made thing's plural is what sort, not a clause's subject.
         {{"The fish boxes are stacked high, with a rope that holds them together."}, {"box"}},
         {{"The eel traps are long and narrow, shaped like bottles."}, {"trap"}},
+        // A place said first before a made thing the lexicon has as a word of its own ("steps"); a verb's
+        // base after many is no noun before a word of where; a group after "a" may be said as many.
+        {{"Up a short flight of stone steps, beside the chapel, stands the bell tower."}, {"tower"}},
+        {{"Some of the older dogs race off down the lane."}, {"dog"}},
+        {{"A family arrive at noon."}, {"family"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
