@@ -3443,6 +3443,14 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         n.film = !best->known || best->filmable;
         n.kinds = best->kinds;
         n.creature = best->creature;
+        // ("The public library has been closed": a phrase the lexicon has whole as a sort of its last word in
+        // a sense that is no thing, where that word's usual sense is one, is that thing: the building.)
+        if (n.first != n.head && best->known && !best->filmable && !best->creature && head.known &&
+            head.filmable && !head.creature &&
+            std::find(best->kinds.begin(), best->kinds.end(), head.base) != best->kinds.end()) {
+            n.film = true;
+            n.kinds = head.kinds;
+        }
         // ... unless the usual sense is a stuff or a quality, said uncounted ("the colour of copper", "against
         // the blue"): "a fawn" is the deer, "the blue" the colour.
         const std::string& before = p.words[static_cast<std::size_t>(n.first) - 1].low;
@@ -7082,7 +7090,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             if (is_title(texts[i])) continue;
             for (std::size_t k = 0; k + 1 < words[i].size(); ++k) {
                 const Entry& e = look_up(words[i][k + 1]);
-                if (!e.known || e.filmable || e.creature || e.mass || made.count(e.base) ||
+                if (!e.known || e.filmable || e.creature || (e.mass && !e.abstract) || made.count(e.base) ||
                     !solid_stuff(look_up(words[i][k])) || adjective(words[i][k + 1]))
                     continue;
                 // (A thing one holds, not a place one builds: "a wood fire" is no fireplace.)

@@ -1824,6 +1824,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Up a short flight of stone steps, beside the chapel, stands the bell tower."}, {"tower"}},
         {{"Some of the older dogs race off down the lane."}, {"dog"}},
         {{"A family arrive at noon."}, {"family"}},
+        // A word after a solid stuff is the made thing whose usual sense is a quality said uncounted, through
+        // the script; a phrase the lexicon has whole as a collection is the building its last word is.
+        {{"The miller drops a small iron weight onto the scale.", "The weights are kept in a wooden box."},
+         {"miller", "weight"}},
+        {{"The public library stands on the corner of the square."}, {"library"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
