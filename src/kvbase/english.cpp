@@ -3805,6 +3805,15 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         return w;
     };
 
+    // A noun after a subject and its verb ("it ran in the year [that] the bridge was opened"), not one of a
+    // time said first ("in the old days bells were cast").
+    const auto said_after_a_clause = [&](int at) {
+        return std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+            return subject_label(k.label) && !inverted_label(k.label) && k.l > 0 && k.r < at &&
+                   std::none_of(p.words.begin() + k.r, p.words.begin() + at,
+                                [](const Word& x) { return x.low == "," || x.low == ";"; });
+        });
+    };
     int idiom_clause = -1;  // where a saying's subject starts
     std::set<int> subject_owners;  // heads whose possessive a main subject took
     for (auto [sw, verb] : pairs) {
@@ -3812,9 +3821,15 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // "they watch it go by") is no main clause's.
         bool inner = false;
         for (const Link& k : p.links)
+            // (Or a time the grammar reads as leading the clause: "it first ran in the year the bridge was
+            // opened".)
             if (k.r == sw && ((k.label.rfind("O", 0) == 0) ||
                               (k.label.rfind("C", 0) == 0 && k.label.rfind("CO", 0) != 0 &&
-                               verb_tag(p.words[static_cast<std::size_t>(k.l)]))))
+                               (verb_tag(p.words[static_cast<std::size_t>(k.l)]) ||
+                                p.words[static_cast<std::size_t>(k.l)].tag == "i" ||
+                                (k.label.rfind("Ce", 0) == 0 &&
+                                 p.words[static_cast<std::size_t>(k.l)].tag.rfind("n", 0) == 0 &&
+                                 said_after_a_clause(k.l))))))
                 inner = true;
         // (Nor one "whichever" leads, which says of another thing: "she sleeps on the covers of whichever
         // tram has come in".)
@@ -4024,7 +4039,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                         s.word = m;
                         f.nouns[static_cast<std::size_t>(mi)].modifier = false;
                     }
-            if (w.low == "there" || place_of_it || first_to) {
+            // "Number nine is the oldest tram": a number said alone is what the copula names.
+            const bool number_named = w.low == "number" && s.word == part &&
+                                      !links_of(p, part, "NM", false).empty() &&
+                                      is_copula(p.words[static_cast<std::size_t>(verb)].low) &&
+                                      !links_of(p, verb, "O", false).empty();
+            if (w.low == "there" || place_of_it || first_to || number_named) {
                 // "There is a heron on the bank": the thing after the verb.
                 for (int o : links_of(p, verb, "O", false)) {
                     s.word = o;

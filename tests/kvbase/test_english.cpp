@@ -1829,6 +1829,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The miller drops a small iron weight onto the scale.", "The weights are kept in a wooden box."},
          {"miller", "weight"}},
         {{"The public library stands on the corner of the square."}, {"library"}},
+        // A number said alone is what the copula names; a clause said of a time or a place after a verb's
+        // object, with no "that", is no main clause; a time said first leaves the clause its own.
+        {{"Number four is the newest boat in the fleet."}, {"boat"}},
+        {{"The mill was built in the year the old bridge fell."}, {"mill"}},
+        {{"In the old days boats were pulled along the canal by horses."}, {"boat"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
