@@ -3466,6 +3466,17 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 best->other_kinds.end() &&
             ((best->plural && w.tag != "n-u") || counted))
             n.film = true;
+        // (So is stone counted: "the stones were carted in", "a stone rocks under her boot", as the pieces
+        // one lifts; not rock, the land's, nor what a way is made of: "a path of flat stepping stones".)
+        if (!n.film && best->known && !best->kinds.empty() && best->kinds.front() == "natural object" &&
+            (best->base == "stone" || is_a(best->base, "stone")) && (best->plural || counted)) {
+            // (The words of what sort before it passed over, up to its article or "of".)
+            int o = n.first - 1;
+            while (o > 1 && o > n.first - 4 && p.words[static_cast<std::size_t>(o)].low != "of" &&
+                   !is_determiner(p.words[static_cast<std::size_t>(o)].low))
+                --o;
+            if (p.words[static_cast<std::size_t>(o)].low != "of") n.film = true;
+        }
         if (creatures && !n.creature && !best->animal_kinds.empty() && (!best->mass || counted)) {
             n.film = true;
             n.creature = true;
@@ -4924,8 +4935,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // for two names ("are both herders"), "the eldest of the gatherers".
         // (A word the lexicon lacks, made to name one who does a thing: "he has been the decoyman", "they are
         // volunteer watchkeepers".)
+        // (Or one the lexicon has only as someone's name, written here without its capital: "he has been a
+        // waller for forty years".)
         const auto made_agent = [&](const std::string& x) {
-            return !look_up(x).known && x.size() > 5 && agent_ending(singular_by_rule(x)) && nameable(x);
+            const Entry& e = look_up(x);
+            return (!e.known || e.capital_only) && x.size() > 5 && agent_ending(singular_by_rule(x)) &&
+                   nameable(x);
         };
         const auto role_in = [&](const std::string& said_after) {
             int words = 0;

@@ -1834,6 +1834,13 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Number four is the newest boat in the fleet."}, {"boat"}},
         {{"The mill was built in the year the old bridge fell."}, {"mill"}},
         {{"In the old days boats were pulled along the canal by horses."}, {"boat"}},
+        // Stones said as many or as one are the pieces one lifts, not the land's rock; a word the lexicon
+        // has only as someone's name, written small, names one who does the thing.
+        {{"The stones are heavy and cold."}, {"stone"}},
+        {{"A stone falls from the wall."}, {"stone"}},
+        {{"The rocks are wet with spray."}, {"-"}},
+        {{"Gareth has been a waller since he was a boy.", "Gareth lifts a heavy stone into place."},
+         {"waller", "waller"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
