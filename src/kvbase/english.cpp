@@ -1336,6 +1336,11 @@ Parse with_stand_ins(const std::string& text, Parse p) {
     std::vector<std::pair<std::size_t, std::string>> put_back;
     for (int round = 0; round < 3; ++round) {
         const std::vector<Word>& ws = p.words;
+        // The first word at or before `d` that is no word of what sort ("the old bellows": "the").
+        const auto past_what_sort = [&ws](std::size_t d) {
+            while (d > 1 && (ws[d].tag.rfind("a", 0) == 0 || more_adjective_than_noun(ws[d].low))) --d;
+            return d;
+        };
         // (A noun the grammar guessed as one, where the sentence then has no subject: "the herder and the
         // daughter run to pull the curds" read as a noun alone, "that run to ...".)
         const bool subject = has_subject(p);
@@ -1381,8 +1386,7 @@ Parse with_stand_ins(const std::string& text, Parse p) {
             // (Or after a number of them: "six straw targets".)
             const bool counted = number_word(ws[i - 2].low) && ws[i - 2].low != "one";
             // (Words of what sort may come between: "a row of long stone sheds".)
-            std::size_t o = i - 2;
-            while (o > 1 && (ws[o].tag.rfind("a", 0) == 0 || more_adjective_than_noun(ws[o].low))) --o;
+            const std::size_t o = past_what_sort(i - 2);
             if (!clause_of_stuff && ws[o].low != "of" && !counted &&
                 !(i + 2 < ws.size() && verb_tag(ws[i + 1]) && !s_form(ws[i + 1].low)))
                 return false;
@@ -1416,8 +1420,7 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                 is_helping_verb(w.low))
                 continue;
             const Entry& g = look_up(ws[i - 1].low);
-            std::size_t d = i - 2;
-            while (d > 1 && (ws[d].tag.rfind("a", 0) == 0 || more_adjective_than_noun(ws[d].low))) --d;
+            const std::size_t d = past_what_sort(i - 2);
             if (g.known && g.group && !g.plural && ws[d].tag == "null" &&
                 (ws[d].low == "a" || ws[d].low == "an"))
                 tries.push_back({i, "moves"});
@@ -1515,9 +1518,7 @@ Parse with_stand_ins(const std::string& text, Parse p) {
             // An unlinked word is a noun where the lexicon knows it as one and not as a verb ("wildebeest"),
             // or where a determiner says so ("the team").
             // (Adjectives between them too: "the old bellows".)
-            std::size_t d = i - 1;
-            while (d > 1 && (ws[d].tag.rfind("a", 0) == 0 || more_adjective_than_noun(ws[d].low))) --d;
-            const std::string& b = ws[d].low;
+            const std::string& b = ws[past_what_sort(i - 1)].low;
             const bool determined = b == "a" || b == "an" || b == "the" || possessive_number(b);
             // (Nor is a group after an article a verb: "the crew go home" read as "the" unlinked and "crew
             // go".)
@@ -7047,6 +7048,15 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
     std::vector<std::vector<std::string>> words(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i)
         words[i] = kv::re::findall("[a-z]+", lower_ascii(texts[i]));
+    // Each word of the map's bases means the sense it keys wherever the script says it, unless a sentence has
+    // chosen another.
+    const auto through_the_script = [&](const std::map<std::string, std::string>& chosen) {
+        for (std::size_t i = 0; i < texts.size() && !chosen.empty(); ++i)
+            for (const std::string& w : words[i])
+                if (const Entry& e = look_up(w); e.known)
+                    if (const auto m = chosen.find(e.base); m != chosen.end())
+                        senses[i].emplace(m->first, m->second);
+    };
     {
         std::vector<std::set<std::string>> said_of(texts.size());
         std::vector<bool> creature_in(texts.size(), false), plant_in(texts.size(), false);
@@ -7137,11 +7147,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                     made.emplace(e.base, key);
             }
         }
-        for (std::size_t i = 0; i < texts.size() && !made.empty(); ++i)
-            for (const std::string& w : words[i])
-                if (const Entry& e = look_up(w); e.known)
-                    if (const auto m = made.find(e.base); m != made.end())
-                        senses[i].emplace(m->first, m->second);
+        through_the_script(made);
     }
     // "The trough is an old cast-iron bath": a word whose usual sense is no thing one films, said to be a
     // made thing, means its first sense that is one, through the script (the basin, not the land's hollow).
@@ -7181,11 +7187,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 if (const std::string key = made_sense(t[k]); !key.empty()) made.emplace(e.base, key);
             }
         }
-        for (std::size_t i = 0; i < texts.size() && !made.empty(); ++i)
-            for (const std::string& w : words[i])
-                if (const Entry& e = look_up(w); e.known)
-                    if (const auto m = made.find(e.base); m != made.end())
-                        senses[i].emplace(m->first, m->second);
+        through_the_script(made);
     }
     // A word the sentences around it speak of in another of its senses, by the words the lexicon tells that
     // sense by ("a shower of rain rattles on the roof": the weather, not the bathroom's; "granite millstones
