@@ -191,6 +191,17 @@ bool of_animal_groups(const std::vector<std::string>& kinds) {
         return k == "animal group" || k == "biological group" || k == "taxonomic group";
     });
 }
+// The lexicon says the word's usual sense, a social group of its own, is of people: "the congregation",
+// "a clan" (not "society", which it says is a group of another sort).
+bool said_of_people(const std::string& word) {
+    const Entry& e = look_up(word);
+    if (e.kinds.empty() || (e.kinds.front() != "social group" && e.kinds.front() != "kin group"))
+        return false;
+    const std::vector<Told>& told = senses_told(word);
+    static const std::string people = stem_of("people");
+    return !told.empty() && std::find(told.front().gloss.begin(), told.front().gloss.end(), people) !=
+                                told.front().gloss.end();
+}
 // The word's usual sense is a group of people ("crew", "couple", "family").
 bool social_group(const Entry& e) {
     return e.group && !e.creature &&
@@ -1588,6 +1599,14 @@ bool subject_at(const Parse& p, const std::string& word, bool after) {
                     at = j;
                     break;
                 }
+            // (The compound's head: "two house martins".)
+            const auto compound_to = [&](std::size_t w) {
+                return std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                    return k.l == static_cast<int>(w) && k.r == static_cast<int>(w) + 1 &&
+                           k.label.rfind("AN", 0) == 0;
+                });
+            };
+            while (at > 0 && at + 1 < p.words.size() && noun_tag(p.words[at + 1]) && compound_to(at)) ++at;
         }
         for (const Link& k : p.links)
             if (at > 0 && subject_label(k.label) && !inverted_label(k.label) && k.l == static_cast<int>(at))
@@ -2531,7 +2550,11 @@ Parse read_parse(const std::string& text) {
                 is_copula(ws[i].low))
                 continue;
             std::size_t d = i - 1;
-            if (d > 1 && adjective(ws[d].low) && !is_definite(ws[d].low)) --d;
+            // (A word of what sort between: "the open fell"; not a noun the lexicon also has as an adjective,
+            // "under the shed run".)
+            if (d > 1 && adjective(ws[d].low) && more_adjective_than_noun(ws[d].low) &&
+                !is_definite(ws[d].low))
+                --d;
             if (!(ws[d].low == "the" || ws[d].low == "a" || ws[d].low == "an")) continue;
             // (Not a verb the grammar gives its subject: "the radio crackles".)
             if (std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
@@ -3780,8 +3803,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     const std::string& det = p.words[static_cast<std::size_t>(d)].low;
                     return is_definite(det) || det == "a" || det == "an";
                 });
+                // (Not one by name: "the church of Saint Anne", "the statue of Saint George".)
+                const std::string& jt = p.words[static_cast<std::size_t>(j)].tag;
+                const bool by_name =
+                    jt == "b" || jt == "f" || jt == "m" || !links_of(p, j, "GN", true).empty();
                 if (int gi = f.noun_at[static_cast<std::size_t>(j)];
-                    gi >= 0 && !owners && look_up(p.words[static_cast<std::size_t>(j)].low).creature)
+                    gi >= 0 && !owners && !by_name &&
+                    look_up(p.words[static_cast<std::size_t>(j)].low).creature)
                     leads = true;
             }
         // ("A stack of hatboxes waits": a word whose usual sense here is a made thing, said as a heap of
@@ -6619,7 +6647,8 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                                      (std::find(gk.begin(), gk.end(), "unit") != gk.end() ||
                                       std::find(gk.begin(), gk.end(), "organization") != gk.end() ||
                                       std::find(gk.begin(), gk.end(), "gathering") != gk.end() ||
-                                      std::find(ok.begin(), ok.end(), "organization") != ok.end());
+                                      std::find(ok.begin(), ok.end(), "organization") != ok.end() ||
+                                      said_of_people(n.word));
                     // (Only a word that some sense says may gather animals: a family, not a crew.)
                     const bool may_be_animals = of_animal_groups(ok);
                     // (Nor where the script has said the word before of people: "the Hallam family", then

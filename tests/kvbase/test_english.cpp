@@ -1841,6 +1841,15 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The rocks are wet with spray."}, {"-"}},
         {{"Gareth has been a waller since he was a boy.", "Gareth lifts a heavy stone into place."},
          {"waller", "waller"}},
+        // One said by name after "of" is no creature the thing before holds; a pair of things said in a
+        // compound are two of them, its head the subject; a word of what sort before a verb is no noun's
+        // when its usual use is a noun; a social group the lexicon says is of people is that group.
+        {{"The chapel of Saint Martin stands at the end of the lane."}, {"chapel"}},
+        {{"A pair of barn owls that roost under the eaves hunt along the hedge."}, {"owl"}},
+        {{"A pair of field mice that live under the shed run along the wall."}, {"mouse"}},
+        {{"The congregation kneels in the old pews."}, {"congregation"}},
+        {{"The whole clan gathers in the yard for the wedding."}, {"clan"}},
+        {{"The village sleeps under the snow."}, {"-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
