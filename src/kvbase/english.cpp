@@ -1340,6 +1340,7 @@ std::optional<std::string> said_instead(const std::string& said, const std::vect
 }
 
 Parse nouns_stood_in(const std::string& said, Parse p);
+bool led_by_preposition(const Parse& p, std::size_t i);
 
 Parse with_stand_ins(const std::string& text, Parse p) {
     // Several words may want it ("a dun pony trots past"): one at a time, the best first.
@@ -1557,6 +1558,9 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                 p2 = nouns_stood_in(*again, std::move(p2));
             if (i >= p2.words.size() || p2.words[i].low != stand_in || !has_subject(p2)) continue;
             const Parse& than = found ? best : p;
+            // (A noun a preposition leads, alone or joined, is no subject of a verb stood in for it: "into
+            // tin bowls", "beside the cradle and the eel traps".)
+            if (only_odd && (stand_in == "moves" || stand_in == "move") && led_by_preposition(p, i)) continue;
             // (A reading with a subject is better than one without, whatever it leaves unlinked.)
             const bool better = (!subject && !found) || flaws(p2) < flaws(than) ||
                                 (!found && of_a_noun(i) && flaws(p2) <= flaws(than)) ||
@@ -1585,6 +1589,21 @@ Parse with_stand_ins(const std::string& text, Parse p) {
     for (const auto& [i, word] : put_back)
         if (i < p.words.size()) p.words[i].low = word;
     return p;
+}
+
+// The word is what a preposition acts on, alone or joined to others by "and" ("beside the cradle and the
+// eel traps").
+bool led_by_preposition(const Parse& p, std::size_t i) {
+    const auto led = [&](int w) {
+        return std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+            return k.r == w && k.label.rfind("J", 0) == 0 &&
+                   is_place_preposition(p.words[static_cast<std::size_t>(k.l)].low);
+        });
+    };
+    if (led(static_cast<int>(i))) return true;
+    return std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+        return k.r == static_cast<int>(i) && k.label.rfind("SJr", 0) == 0 && led(k.l);
+    });
 }
 
 // The subject of some verb in the parse is the word `word`, or, with `after`, the first noun after it.
@@ -2575,7 +2594,8 @@ Parse read_parse(const std::string& text) {
             break;
         }
     }
-    if (p.s_verb_as_noun > 0) {
+    // (Not a noun a preposition leads: "into tin bowls".)
+    if (p.s_verb_as_noun > 0 && !led_by_preposition(p, static_cast<std::size_t>(p.s_verb_as_noun))) {
         // "The truck rattles off": read with a verb that is no noun in its place, and put the word back.
         std::vector<std::string> t;
         for (std::size_t i = 1; i + 1 < p.words.size(); ++i) t.push_back(p.words[i].low);

@@ -1850,6 +1850,12 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The congregation kneels in the old pews."}, {"congregation"}},
         {{"The whole clan gathers in the yard for the wedding."}, {"clan"}},
         {{"The village sleeps under the snow."}, {"-"}},
+        // What a preposition acts on, alone or joined by "and", is no subject of a verb read in its place.
+        {{"Tom sets the lamp on the shelf in the shed, beside the jug and the eel traps."}, {"man"}},
+        {{"Mira is a weaver.",
+          "Mira lays the basket on the bench in the barn, beside the rods and the fish traps."},
+         {"weaver", "weaver"}},
+        {{"The cook ladles soup and bread into tin bowls."}, {"cook"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
