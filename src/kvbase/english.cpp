@@ -1659,6 +1659,13 @@ Parse joined_by_comma(const Parse& left, std::size_t keep, const Parse& right) {
     return whole;
 }
 
+// A joiner said at `at` joins the last of things listed after a colon: "piled with work: log baskets, a
+// cradle, and a set of eel traps".
+bool listed_after_colon(const std::string& text, std::size_t at) {
+    const std::size_t colon = text.find(": ");
+    return colon != std::string::npos && colon < at;
+}
+
 // Where in `text` the joiner of clauses at word `j` (after a comma) is said; the same joiner said earlier
 // in the sentence is passed over.
 std::optional<kv::re::Match> joiner_said(const std::string& text, const std::vector<Word>& ws,
@@ -2091,6 +2098,33 @@ Parse read_parse(const std::string& text) {
                     std::size_t keep = left.words.size();
                     while (keep > 0 && (left.words[keep - 1].low == "RIGHT-WALL" ||
                                         left.words[keep - 1].low == m->group(4)))
+                        --keep;
+                    Parse whole = joined_by_comma(left, keep, right);
+                    whole.odd = left.odd;
+                    return whole;
+                }
+            }
+        }
+    }
+    // "On the hooks hang the tools of his trade: fine saws, files and a little hammer": things listed after
+    // a colon say what the words before it are, with no verb of their own. The clause is read alone, and the
+    // list after it with no subject of its own. (Not a clause after the colon: "it is simple: the men pull".)
+    {
+        static const kv::re::Pattern listed_after(
+            R"(^(.*[a-z]): ((?:an?|one|two|three|four|five|six|[a-z]+)\b.*?) ?([.!?])$)");
+        if (auto m = listed_after.match(text)) {
+            const std::string first = lower_ascii(m->group(2).substr(0, m->group(2).find(' ')));
+            if (!is_definite(first) && !pronoun_number(first) && !possessive_number(first) &&
+                first != "there" && !std::isupper(static_cast<unsigned char>(m->group(2)[0]))) {
+                // (The clause alone read no worse than the whole: "Above it, on a row of hooks, hang the
+                // tools" is read turned round.)
+                Parse left = read_parse(m->group(1) + " " + m->group(3));
+                if (has_subject(left) && flaws(left) <= flaws(parse(text))) {
+                    Parse right = parse(m->group(2) + " " + m->group(3));
+                    std::erase_if(right.links, [](const Link& k) { return subject_label(k.label); });
+                    std::size_t keep = left.words.size();
+                    while (keep > 0 && (left.words[keep - 1].low == "RIGHT-WALL" ||
+                                        left.words[keep - 1].low == m->group(3)))
                         --keep;
                     Parse whole = joined_by_comma(left, keep, right);
                     whole.odd = left.odd;
@@ -3203,7 +3237,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     across = true;
             if (first_subject && !across) break;
             const auto at = joiner_said(text, ws, j);
-            if (!at) break;
+            if (!at || listed_after_colon(text, static_cast<std::size_t>(at->start(0)))) break;
             const std::string after = text.substr(static_cast<std::size_t>(at->end(0)));
             // (A clause after it that opens with its subject: a thing, a name or a pronoun.)
             if (!(is_determiner(ws[j + 1].low) || pronoun_number(ws[j + 1].low) ||
@@ -3260,6 +3294,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             if (subject_after) break;
             const auto at = joiner_said(text, ws, j);
             if (!at) break;
+            // (Nor the last of things listed after a colon.)
+            if (listed_after_colon(text, static_cast<std::size_t>(at->start(0)))) break;
             Parse rest = read_parse(text.substr(static_cast<std::size_t>(at->end(0))));
             // Nor a list that goes on.
             const bool verb_after_article = list_goes_on(rest);

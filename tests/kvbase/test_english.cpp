@@ -1856,6 +1856,24 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Mira lays the basket on the bench in the barn, beside the rods and the fish traps."},
          {"weaver", "weaver"}},
         {{"The cook ladles soup and bread into tin bowls."}, {"cook"}},
+        // Things listed after a colon say what the words before it are: no subjects of their own, to the
+        // last of them after "and". Not a clause after the colon, nor a list that opens as one might.
+        {{"On the bench lie her tools: a knife, two awls and a ball of twine."}, {"tool"}},
+        {{"The cart is loaded with everything they need: tents, pots, blankets and a sack of flour."},
+         {"cart"}},
+        {{"In the yard wait the carts: two with hay, one with turnips and one empty."}, {"cart"}},
+        {{"At dawn Ida, the shepherd, opens the gate.",
+          "She packs the basket: bread, cheese, a flask of tea and two apples."},
+         {"shepherd", "shepherd"}},
+        {{"At dawn Ida, the shepherd, opens the gate.",
+          "She packs her bag: a knife, a rope, and a tin of salve for the ewes."},
+         {"shepherd", "shepherd"}},
+        {{"The boat carries a strange cargo: crates of hens, two goats and an old piano."}, {"boat"}},
+        {{"At dawn Nils, the potter, opens the shed.", "Nils has one rule: nobody touches the kiln."},
+         {"potter", "potter"}},
+        {{"The workshop is full of sounds: the hiss of the stove, the tap of hammers and the creak of the "
+          "door."},
+         {"workshop"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
