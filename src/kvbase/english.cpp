@@ -1137,6 +1137,11 @@ std::string clause_opener(const Parse& p, int from) {
     for (int i = from - 1; i >= 0; --i) {
         const Word& w = p.words[static_cast<std::size_t>(i)];
         if (is_boundary_mark(w.low)) return "";
+        // ("Whether or not the story is true": a clause of whether, its "or" no joiner.)
+        if (w.low == "or" && i >= 1 && p.words[static_cast<std::size_t>(i - 1)].low == "whether" &&
+            static_cast<std::size_t>(i) + 1 < p.words.size() &&
+            p.words[static_cast<std::size_t>(i) + 1].low == "not")
+            return "whether";
         if (w.tag == "ij" || (w.tag.empty() && is_clause_joiner(w.low) && i + 1 < from)) {
             if (w.low != "and" || i == 0 || p.words[static_cast<std::size_t>(i - 1)].low == ",") return "";
             joined = true;
@@ -6169,6 +6174,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 // (An animal read as one where its word's usual sense is not: "a grey seal ... It rolls onto
                 // its back".)
                 if (kind == "animal" && m.creature && !m.person) return true;
+                if (kind == "living") return m.creature;
                 std::vector<std::string> k = kinds_of(m.word);
                 if (m.word == kind || std::find(k.begin(), k.end(), kind) != k.end() || !known_noun(m.word))
                     return true;
@@ -6479,6 +6485,18 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                                 look_up(f.p.words[static_cast<std::size_t>(h)].low).kinds;
                             if (std::find(hk.begin(), hk.end(), "body part") != hk.end()) kind = "animal";
                         }
+                // ", and it eats the crusts": what eats, drinks or sleeps is a creature the sentence has
+                // said, not the woodshed it lives in.
+                const bool creature_before = std::any_of(f.nouns.begin(), f.nouns.end(), [&](const Noun& n) {
+                    return n.head < s.word && n.creature && n.film && !n.idle;
+                });
+                if (kind.empty() && (said == "it" || said == "they") && creature_before)
+                    for (const Link& k : f.p.links)
+                        if (k.l == s.word && subject_label(k.label) && !inverted_label(k.label) &&
+                            k.r < static_cast<int>(f.p.words.size()) &&
+                            verb_tag(f.p.words[static_cast<std::size_t>(k.r)]) &&
+                            living_verb(f.p.words[static_cast<std::size_t>(k.r)].low))
+                            kind = "living";
                 // "She has seen this before, but it still makes her day": "it" goes back to what "this" said
                 // before it in the sentence, which is no thing.
                 bool said_of_this = false;

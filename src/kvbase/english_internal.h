@@ -80,6 +80,9 @@ bool said_with_adjective(std::string_view verb);
 bool of_the_surroundings(std::string_view word);
 // The verb's usual sense is the weather's ("rain", "snowing").
 bool weather_verb(std::string_view word);
+// The verb's usual sense is what a living thing does with its body: eating, drinking, sleeping ("eats",
+// "sleeps").
+bool living_verb(std::string_view word);
 // The adjective's usual sense says how hot or wet something is ("cold", "warm", "damp").
 bool of_the_weather(std::string_view word);
 // The word has the ending of one made to name who does a thing ("climber", "sailor", "fireman", "florist").

@@ -1029,6 +1029,28 @@ bool weather_verb(std::string_view word) {
     });
 }
 
+bool living_verb(std::string_view word) {
+    static std::mutex m;
+    static std::unordered_map<std::string, bool> cache;
+    return asked_once(cache, m, lower_ascii(word), [](std::string key) {
+        std::string base = key;
+        if (const char* b = lexicon_base(key, VERB)) base = b;
+        IndexPtr idx = index_lookup(base.data(), VERB);
+        if (!idx) return false;
+        // (Not one some sense of which the weather does: "the chimney smokes".)
+        bool living = false;
+        for (int i = 0; i < idx->off_cnt; ++i)
+            if (SynsetPtr ss = read_synset(VERB, idx->offset[i], nullptr)) {
+                const std::string_view file = ss->fnum >= 0 ? lexfiles[ss->fnum] : "";
+                if (i == 0) living = file == "verb.consumption" || file == "verb.body";
+                if (file == "verb.weather") living = false;
+                free_synset(ss);
+            }
+        free_index(idx);
+        return living;
+    });
+}
+
 bool adjective(std::string_view word) {
     static std::mutex m;
     static std::unordered_map<std::string, bool> cache;

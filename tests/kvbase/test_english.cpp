@@ -1874,6 +1874,17 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The workshop is full of sounds: the hiss of the stove, the tap of hammers and the creak of the "
           "door."},
          {"workshop"}},
+        // A clause of "whether or not" is no main clause.
+        {{"Whether or not the bridge is safe, the carters still cross it every day."}, {"carter"}},
+        {{"Whether or not the old boat floats, the boys will row it out tomorrow."}, {"boy"}},
+        // What eats or drinks is a creature the sentence has said, not the place it lives in; not what
+        // smokes.
+        {{"In the morning Ivo, the ferryman, shares his soup with a small brown dog that sleeps in the "
+          "boathouse, "
+          "and it eats the bread from his hand."},
+         {"ferryman+dog"}},
+        {{"The boy gives a carrot to the pony in the stable, and it eats it slowly."}, {"boy+pony"}},
+        {{"The cook feeds a gull that nests on the chimney, and it smokes all day."}, {"cook+chimney"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
