@@ -1467,6 +1467,14 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                 tries.push_back({i, s_form(w.low) ? "is" : "are"});
                 continue;
             }
+            // (Or a verb read as a noun of the compound before it, where nothing then has a subject and a
+            // word of how follows: "the clock faces glow pale" as one long noun.)
+            if (!subject && i >= 2 && noun_tag(w) && noun_tag(ws[i - 1]) && verb_word(w.low) &&
+                i + 2 < ws.size() && more_adjective_than_noun(ws[i + 1].low) &&
+                look_up(ws[i - 1].low).known && look_up(ws[i - 1].low).plural != s_form(w.low)) {
+                tries.push_back({i, s_form(w.low) ? "is" : "are"});
+                continue;
+            }
             // A verb said with how its subject is, read as a noun before a past form, stands in as "is" ("the
             // old cart is abandoned", "the farm dogs are stretched out"), first.
             if (i >= 2 && noun_tag(w) && i + 2 < ws.size() && ws[i + 1].tag.rfind("v-d", 0) == 0 &&

@@ -591,6 +591,15 @@ Entry entry_of(IndexPtr idx, bool plural) {
                         for (int w = 0; w < whole->wcount; ++w)
                             wholes.push_back(lower_ascii(spaced(whole->words[w])));
                         free_synset(whole);
+                        // A part of a made thing one moves or handles is a thing one films too ("the clock
+                        // faces", "the handle"), not one of a building's (a floor, a wall: the place).
+                        if (first_sense && !e.filmable && !e.natural && !e.abstract && !e.mass) {
+                            const Chain of = chain_of(ss->ptroff[j]);
+                            if (of.filmable && !of.living && !of.person &&
+                                std::find(of.kinds.begin(), of.kinds.end(), "instrumentality") !=
+                                    of.kinds.end())
+                                e.filmable = true;
+                        }
                     }
             free_synset(ss);
         }

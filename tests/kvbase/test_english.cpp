@@ -1885,6 +1885,14 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"ferryman+dog"}},
         {{"The boy gives a carrot to the pony in the stable, and it eats it slowly."}, {"boy+pony"}},
         {{"The cook feeds a gull that nests on the chimney, and it smokes all day."}, {"cook+chimney"}},
+        // A part of a made thing one handles is a thing one films, not a part of a building; a verb read as
+        // the last noun of a compound, before a word of how, is the verb.
+        {{"The clock faces glow pale."}, {"face"}},
+        {{"The handle is worn smooth by years of use."}, {"handle"}},
+        {{"The dial shows the pressure."}, {"dial"}},
+        {{"The brim is pressed flat with a hot iron."}, {"brim"}},
+        {{"The floor is swept every morning."}, {"-"}},
+        {{"The walls are thick and damp."}, {"-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
