@@ -1469,8 +1469,17 @@ Parse with_stand_ins(const std::string& text, Parse p) {
             }
             // (Or a verb read as a noun of the compound before it, where nothing then has a subject and a
             // word of how follows: "the clock faces glow pale" as one long noun.)
-            if (!subject && i >= 2 && noun_tag(w) && noun_tag(ws[i - 1]) && verb_word(w.low) &&
-                i + 2 < ws.size() && more_adjective_than_noun(ws[i + 1].low) &&
+            // (Or where the long noun is only set beside another: "..., the clock faces glow pale against
+            // the sky" read as what the place's sides are.)
+            const auto set_beside_only = [&] {
+                std::size_t head = i;
+                while (head + 1 < ws.size() && noun_tag(ws[head + 1])) ++head;
+                return std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                    return k.r == static_cast<int>(head) && k.label.rfind("MX", 0) == 0;
+                });
+            };
+            if ((!subject || set_beside_only()) && i >= 2 && noun_tag(w) && noun_tag(ws[i - 1]) &&
+                verb_word(w.low) && i + 2 < ws.size() && more_adjective_than_noun(ws[i + 1].low) &&
                 look_up(ws[i - 1].low).known && look_up(ws[i - 1].low).plural != s_form(w.low)) {
                 tries.push_back({i, s_form(w.low) ? "is" : "are"});
                 continue;
@@ -7246,8 +7255,18 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             if (is_title(texts[i])) continue;
             for (std::size_t k = 0; k + 1 < words[i].size(); ++k) {
                 const Entry& e = look_up(words[i][k + 1]);
+                // (Or after a made thing one films, where the word's usual sense is a place: "the
+                // gate posts", "a lamp post".)
+                const Entry& before = look_up(words[i][k]);
+                const bool after_a_made_thing =
+                    before.known && before.filmable && !before.creature && !before.natural &&
+                    !before.abstract && !before.weakly_made && !before.plural && e.natural && !e.abstract &&
+                    !more_adjective_than_noun(words[i][k]) &&
+                    kv::re::search("\\b" + kv::re::escape(words[i][k] + " " + words[i][k + 1]) + "\\b",
+                                   lower_ascii(texts[i]))
+                        .has_value();
                 if (!e.known || e.filmable || e.creature || (e.mass && !e.abstract) || made.count(e.base) ||
-                    !solid_stuff(look_up(words[i][k])) || adjective(words[i][k + 1]))
+                    !(solid_stuff(before) || after_a_made_thing) || adjective(words[i][k + 1]))
                     continue;
                 // (A thing one holds, not a place one builds: "a wood fire" is no fireplace.)
                 const std::string key = made_sense(words[i][k + 1]);

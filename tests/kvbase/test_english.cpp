@@ -1893,6 +1893,14 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The brim is pressed flat with a hot iron."}, {"brim"}},
         {{"The floor is swept every morning."}, {"-"}},
         {{"The walls are thick and damp."}, {"-"}},
+        // A word whose usual sense is a place, said right after a made thing one films, is its made sense
+        // through the script; not a trip. A long noun set beside a place's noun may hold the verb.
+        {{"The fence posts are rotten."}, {"post"}},
+        {{"A lamp post stands by the gate."}, {"post"}},
+        {{"The boat trip lasts an hour."}, {"-"}},
+        {{"High up on both sides of the arch, the clock faces glow pale against the dark sky, like two "
+          "moons."},
+         {"face"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
