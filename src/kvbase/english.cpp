@@ -5044,9 +5044,15 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // volunteer watchkeepers".)
         // (Or one the lexicon has only as someone's name, written here without its capital: "he has been a
         // waller for forty years".)
+        // (A short one too, of a verb the lexicon has: "the youngest raker", of one who rakes.)
+        const auto of_a_verb = [](const std::string& one) {
+            return one.size() > 4 && one.ends_with("er") &&
+                   (verb_word(one.substr(0, one.size() - 1)) || verb_word(one.substr(0, one.size() - 2)));
+        };
         const auto made_agent = [&](const std::string& x) {
             const Entry& e = look_up(x);
-            return (!e.known || e.capital_only) && x.size() > 5 && agent_ending(singular_by_rule(x)) &&
+            const std::string one = singular_by_rule(x);
+            return (!e.known || e.capital_only) && (x.size() > 5 || of_a_verb(one)) && agent_ending(one) &&
                    nameable(x);
         };
         const auto role_in = [&](const std::string& said_after) {
@@ -5120,7 +5126,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             const bool when_first = !said_surname.empty() && when_before_a_name(said_name, said_surname);
             const std::string& name = when_first ? said_surname : said_name;
             const std::string surname = when_first ? std::string() : said_surname;
-            if (w.empty() || !(a_person_name(name) || (!surname.empty() && a_person_name(surname)))) return;
+            // (A given name the grammar knows, said to be someone's work, is a name though the lexicon has
+            // it as a thing and the script writes it only first: "Rosa is the most skilled cutter".)
+            if (w.empty() || !(a_person_name(name) || (!surname.empty() && a_person_name(surname)) ||
+                               (surname.empty() && given_name(name))))
+                return;
             auto& to = w.front() == '~' ? said_weakly : said_to_be;
             const std::string word = w.front() == '~' ? w.substr(1) : w;
             to.emplace(name, word);

@@ -1901,6 +1901,15 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"High up on both sides of the arch, the clock faces glow pale against the dark sky, like two "
           "moons."},
          {"face"}},
+        // A short word the lexicon lacks, made to name one who does what a verb says, names the person said
+        // to be one; so does a given name the grammar knows, said first and to be someone's work.
+        {{"The boats come in at dusk.", "Nina is the youngest raker, and she works the far pans."},
+         {"boat", "raker"}},
+        {{"The boats come in at dusk.", "Pavel is a raker.", "He sweeps the salt into heaps."},
+         {"boat", "raker", "raker"}},
+        {{"The boats come in at dusk.", "Rosa is the most skilled weaver in the village."},
+         {"boat", "weaver"}},
+        {{"The boats come in at dusk.", "Iris is the best baker in the valley."}, {"boat", "baker"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
