@@ -7798,6 +7798,9 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             std::string role;
             for (std::size_t i = 0; i < ws.size() && i < 5; ++i) {
                 if (adjective(ws[i]) && !known_noun(ws[i])) continue;
+                // (Nor a word that is an adjective too, before another word of what sort: "a patient grey
+                // animal".)
+                if (adjective(ws[i]) && i + 1 < ws.size() && adjective(ws[i + 1])) continue;
                 // ("the village barber": a noun before its head.)
                 // (Not before "who": "the arborist who looks after the trees".)
                 if (i + 1 < ws.size() && known_noun(ws[i + 1]) && !adjective(ws[i + 1]) &&

@@ -1910,6 +1910,9 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The boats come in at dusk.", "Rosa is the most skilled weaver in the village."},
          {"boat", "weaver"}},
         {{"The boats come in at dusk.", "Iris is the best baker in the valley."}, {"boat", "baker"}},
+        // A word that is an adjective too, before another word of what sort, says no one's work.
+        {{"Every year Marco walks up to the farm.", "He is a patient old man with a white beard."},
+         {"man", "man"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
