@@ -1019,22 +1019,31 @@ bool verb_base(std::string_view word) {
                       [](std::string key) { return indexed(key, VERB, true, false); });
 }
 
+namespace {
+// The lexicon's files of a verb's senses, in its order ("verb.weather", "verb.body"); "" for a sense it
+// cannot read.
+std::vector<std::string> verb_files(const std::string& key) {
+    std::string base = key;
+    if (const char* b = lexicon_base(key, VERB)) base = b;
+    std::vector<std::string> files;
+    IndexPtr idx = index_lookup(base.data(), VERB);
+    if (!idx) return files;
+    for (int i = 0; i < idx->off_cnt; ++i) {
+        SynsetPtr ss = read_synset(VERB, idx->offset[i], nullptr);
+        files.emplace_back(ss && ss->fnum >= 0 ? lexfiles[ss->fnum] : "");
+        if (ss) free_synset(ss);
+    }
+    free_index(idx);
+    return files;
+}
+}  // namespace
+
 bool weather_verb(std::string_view word) {
     static std::mutex m;
     static std::unordered_map<std::string, bool> cache;
     return asked_once(cache, m, lower_ascii(word), [](std::string key) {
-        std::string base = key;
-        if (const char* b = lexicon_base(key, VERB)) base = b;
-        IndexPtr idx = index_lookup(base.data(), VERB);
-        if (!idx) return false;
-        bool weather = false;
-        if (idx->off_cnt > 0)
-            if (SynsetPtr ss = read_synset(VERB, idx->offset[0], nullptr)) {
-                weather = ss->fnum >= 0 && std::string_view(lexfiles[ss->fnum]) == "verb.weather";
-                free_synset(ss);
-            }
-        free_index(idx);
-        return weather;
+        const std::vector<std::string> files = verb_files(key);
+        return !files.empty() && files.front() == "verb.weather";
     });
 }
 
@@ -1042,21 +1051,10 @@ bool living_verb(std::string_view word) {
     static std::mutex m;
     static std::unordered_map<std::string, bool> cache;
     return asked_once(cache, m, lower_ascii(word), [](std::string key) {
-        std::string base = key;
-        if (const char* b = lexicon_base(key, VERB)) base = b;
-        IndexPtr idx = index_lookup(base.data(), VERB);
-        if (!idx) return false;
         // (Not one some sense of which the weather does: "the chimney smokes".)
-        bool living = false;
-        for (int i = 0; i < idx->off_cnt; ++i)
-            if (SynsetPtr ss = read_synset(VERB, idx->offset[i], nullptr)) {
-                const std::string_view file = ss->fnum >= 0 ? lexfiles[ss->fnum] : "";
-                if (i == 0) living = file == "verb.consumption" || file == "verb.body";
-                if (file == "verb.weather") living = false;
-                free_synset(ss);
-            }
-        free_index(idx);
-        return living;
+        const std::vector<std::string> files = verb_files(key);
+        return !files.empty() && (files.front() == "verb.consumption" || files.front() == "verb.body") &&
+               std::find(files.begin(), files.end(), "verb.weather") == files.end();
     });
 }
 
