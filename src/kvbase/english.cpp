@@ -818,8 +818,13 @@ Parse parse(const std::string& text) {
                                  look_up(right.low).plural) &&
                                !(look_up(right.low).plural && [&] {
                                    const std::size_t r = linkage_get_link_rword(lk, j);
-                                   if (verb_of(r) != r + 1) return false;
-                                   const Word v = split_word(linkage_get_word(lk, r + 1));
+                                   // (A word of how may come between: "metal buckets still hang".)
+                                   std::size_t at = r + 1;
+                                   if (verb_of(r) == r + 2 &&
+                                       split_word(linkage_get_word(lk, r + 1)).tag == "e")
+                                       at = r + 2;
+                                   if (verb_of(r) != at) return false;
+                                   const Word v = split_word(linkage_get_word(lk, at));
                                    return v.tag == "v" && verb_word(v.low) && !is_place_preposition(v.low) &&
                                           !adverb(v.low);
                                }())) {

@@ -1913,6 +1913,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // A word that is an adjective too, before another word of what sort, says no one's work.
         {{"Every year Marco walks up to the farm.", "He is a patient old man with a white beard."},
          {"man", "man"}},
+        // A plural after the stuff it is made of, before its verb with a word of how between, is no verb.
+        {{"Copper pans still hang above the stove."}, {"pan"}},
+        {{"Leather straps still hold the load in place."}, {"strap"}},
+        {{"The copper still stands in the corner."}, {"copper"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
