@@ -3772,6 +3772,19 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             bool inv = inverted_label(k.label);
             pairs.push_back({inv ? k.r : k.l, inv ? k.l : k.r});
         }
+    // "The apprentice and two of the older men scrape the hull": the first of the doers "and" joins, which
+    // the grammar reads as a phrase alone before the clause of the rest, is a subject of that clause's verb.
+    for (const Link& k : p.links)
+        if (k.l == 0 && k.label.rfind("Wa", 0) == 0 && static_cast<std::size_t>(k.r) + 2 < p.words.size() &&
+            noun_tag(p.words[static_cast<std::size_t>(k.r)]) &&
+            p.words[static_cast<std::size_t>(k.r) + 1].low == "and" &&
+            p.words[static_cast<std::size_t>(k.r) + 1].tag == "ij") {
+            const auto after = std::find_if(pairs.begin(), pairs.end(), [&](const auto& pair) {
+                return pair.first > k.r + 1 && pair.first <= k.r + 6 && pair.second > pair.first;
+            });
+            if (after != pairs.end()) pairs.push_back({k.r, after->second});
+            break;
+        }
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end(), [](auto& a, auto& b) { return a.first == b.first; }),
                 pairs.end());

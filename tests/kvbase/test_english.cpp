@@ -1917,6 +1917,12 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Copper pans still hang above the stove."}, {"pan"}},
         {{"Leather straps still hold the load in place."}, {"strap"}},
         {{"The copper still stands in the corner."}, {"copper"}},
+        // The first of the doers "and" joins before some of many, which the grammar reads as a phrase alone,
+        // is a subject of the clause's verb.
+        {{"The farmer and two of his sons mend the wall."}, {"farmer+son"}},
+        {{"The skipper and three of the deckhands haul the nets."}, {"skipper+deckhand"}},
+        {{"At dawn Ivo, the cook, lights the stove.", "Ivo and two of the boys carry the pots."},
+         {"cook", "cook+boy"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
