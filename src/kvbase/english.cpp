@@ -3625,6 +3625,15 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             if (const Entry& of = look_up(p.words[i + 2].low);
                 of.known && of.mass && !of.creature && !of.filmable)
                 n.film = n.creature = false;
+        // "Soaked in tar": a word for someone that is a stuff too, said bare after a preposition, is the
+        // stuff, not a sailor.
+        if (n.creature && head.mass && !head.plural && n.first == n.head &&
+            links_of(p, n.head, "D", true).empty() &&
+            std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                return k.r == n.head && k.label.rfind("J", 0) == 0 &&
+                       p.words[static_cast<std::size_t>(k.l)].low != "of";  // (not "a herd of chamois")
+            }))
+            n.film = n.creature = false;
         // "A toy dinosaur", "the stone lions", "a wooden horse": a creature said as made, as a toy or of a
         // stuff, is a thing one holds, which "it" stands for. (Not a creature the lexicon names whole with
         // such a word, "a sand eel"; nor people, "the salt workers".)

@@ -1923,6 +1923,15 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The skipper and three of the deckhands haul the nets."}, {"skipper+deckhand"}},
         {{"At dawn Ivo, the cook, lights the stove.", "Ivo and two of the boys carry the pots."},
          {"cook", "cook+boy"}},
+        // A word for someone that is a stuff too, said bare after a preposition, is the stuff: no one "she"
+        // goes back to. Said with an article it is still the one.
+        {{"At dawn Nell, the net maker, sits by the door.", "The twine is soaked in tar.",
+          "She ties the first knot."},
+         {"maker", "twine", "maker"}},
+        {{"At dawn Nell, the net maker, sits by the door.",
+          "The ropes are black with tar, and she coils them slowly."},
+         {"maker", "rope+maker"}},
+        {{"An old tar sits on the quay, mending a sail."}, {"tar"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
