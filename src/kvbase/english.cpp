@@ -2105,6 +2105,17 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
     return true;
 }
 
+// `left` (a clause read alone, ending in `mark`), a comma, then `words` read with no subject of their own.
+Parse with_words_after(const Parse& left, const std::string& words, const std::string& mark) {
+    Parse right = parse(words + " " + mark);
+    std::erase_if(right.links, [](const Link& k) { return subject_label(k.label); });
+    std::size_t keep = left.words.size();
+    while (keep > 0 && (left.words[keep - 1].low == "RIGHT-WALL" || left.words[keep - 1].low == mark)) --keep;
+    Parse whole = joined_by_comma(left, keep, right);
+    whole.odd = left.odd;
+    return whole;
+}
+
 // The sentence's best reading by the grammar, read again where the grammar is known to go wrong.
 Parse read_parse(const std::string& text) {
     // "Along the walls hang boards of every size, some bare and white, some glowing with gold": a sentence
@@ -2119,20 +2130,12 @@ Parse read_parse(const std::string& text) {
             if (like != "of" && !is_determiner(like) &&
                 (!known_noun(like) || more_adjective_than_noun(like) || adverb(like) || verb_form(like))) {
                 Parse left = read_parse(m->group(1) + " " + m->group(4));
-                if (has_subject(left) && flaws(left) == 0) {
-                    Parse right = parse(m->group(2) + " " + m->group(4));
-                    std::erase_if(right.links, [](const Link& k) { return subject_label(k.label); });
-                    std::size_t keep = left.words.size();
-                    while (keep > 0 && (left.words[keep - 1].low == "RIGHT-WALL" ||
-                                        left.words[keep - 1].low == m->group(4)))
-                        --keep;
-                    Parse whole = joined_by_comma(left, keep, right);
-                    whole.odd = left.odd;
-                    return whole;
-                }
+                if (has_subject(left) && flaws(left) == 0)
+                    return with_words_after(left, m->group(2), m->group(4));
             }
         }
     }
+    Parse p = parse(text);
     // "On the hooks hang the tools of his trade: fine saws, files and a little hammer": things listed after
     // a colon say what the words before it are, with no verb of their own. The clause is read alone, and the
     // list after it with no subject of its own. (Not a clause after the colon: "it is simple: the men pull".)
@@ -2146,21 +2149,11 @@ Parse read_parse(const std::string& text) {
                 // (The clause alone read no worse than the whole: "Above it, on a row of hooks, hang the
                 // tools" is read turned round.)
                 Parse left = read_parse(m->group(1) + " " + m->group(3));
-                if (has_subject(left) && flaws(left) <= flaws(parse(text))) {
-                    Parse right = parse(m->group(2) + " " + m->group(3));
-                    std::erase_if(right.links, [](const Link& k) { return subject_label(k.label); });
-                    std::size_t keep = left.words.size();
-                    while (keep > 0 && (left.words[keep - 1].low == "RIGHT-WALL" ||
-                                        left.words[keep - 1].low == m->group(3)))
-                        --keep;
-                    Parse whole = joined_by_comma(left, keep, right);
-                    whole.odd = left.odd;
-                    return whole;
-                }
+                if (has_subject(left) && flaws(left) <= flaws(p))
+                    return with_words_after(left, m->group(2), m->group(3));
             }
         }
     }
-    Parse p = parse(text);
     // The words the parse was read from, where a plainer wording read better ("two" for "a pair of").
     std::string said = text;
     // A reading of other words no worse than the one kept.
