@@ -59,6 +59,14 @@ bool is_place_preposition(std::string_view w) {
 }
 // A word that may open a place said first ("On the edge of the wood stand ...").
 bool opens_a_place(std::string_view w) { return is_place_preposition(w) || w == "on" || w == "at" || w == "in"; }
+// A word of how far or how high that may come before a place said first: "High in the rafters", "All round
+// the walls".
+bool says_how_far(std::string_view w) {
+    static const std::set<std::string, std::less<>> s{"high",   "low",   "deep",      "far",      "halfway",
+                                                      "all",    "just",  "right",     "further",  "farther",
+                                                      "higher", "lower", "somewhere", "straight", "away"};
+    return s.count(w) > 0;
+}
 bool is_clause_joiner(std::string_view w) { return w == "and" || w == "but" || w == "or" || w == "so" || w == "yet"; }
 bool is_boundary_mark(std::string_view w) {
     return w == "," || w == ";" || w == ":" || w == "--" || w == "\xe2\x80\x94" || w == "\xe2\x80\x93" ||
@@ -592,6 +600,32 @@ Parse parse(const std::string& text) {
                         const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
                         if (next.tag.rfind("v", 0) == 0 || next.tag.rfind("q", 0) == 0) ++odd;
                     }
+                // "A stack of pine logs reaches almost to the rafters" read as pine that logs reaches: a noun
+                // said of many read as a verb after a noun a preposition leads, which acts on a verb's
+                // "-s" form.
+                if (j > 2 && j + 1 < static_cast<int>(linkage_get_num_words(lk)) &&
+                    w.tag.rfind("v", 0) == 0 && s_form(w.low) && !s_verb_as_noun)
+                    if (const Entry& e = look_up(w.low); e.known && e.plural) {
+                        const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
+                        bool led_subject = false, acts_on_next = false;
+                        for (int k = 0; k < links; ++k) {
+                            const std::string_view l = linkage_get_link_label(lk, k);
+                            const auto lw = static_cast<int>(linkage_get_link_lword(lk, k));
+                            const auto rw = static_cast<int>(linkage_get_link_rword(lk, k));
+                            if (l[0] == 'O' && lw == j && rw == j + 1) acts_on_next = true;
+                            // (Or the noun right before it: "a stack of pine" as what logs.)
+                            if (l[0] == 'S' && rw == j)
+                                for (int q = 0; q < links; ++q)
+                                    if (const auto qr = static_cast<int>(linkage_get_link_rword(lk, q));
+                                        linkage_get_link_label(lk, q)[0] == 'J' && (qr == lw || qr == j - 1))
+                                        led_subject = true;
+                        }
+                        if (led_subject && acts_on_next && next.tag.rfind("n", 0) == 0 && s_form(next.low) &&
+                            verb_word(next.low)) {
+                            ++odd;
+                            s_verb_as_noun = j + 1;
+                        }
+                    }
                 // A word of where that opens a narration's sentence is no bidding ("Down the lane rolls a
                 // cart").
                 if (j == 1 && w.tag.rfind("v", 0) == 0 && is_place_preposition(w.low)) ++odd;
@@ -694,6 +728,40 @@ Parse parse(const std::string& text) {
                 return false;
             };
             // The verb the word is the subject of, or 0.
+            // "Of" leads the word, and the verb at `at` has for its subject the noun "of" is said of, one no
+            // verb acts on ("has fixed a row of oak frames like the ribs" is no row that likes).
+            auto of_the_subject = [&](std::size_t w, std::size_t at) {
+                for (int j = 0; j < links; ++j) {
+                    const std::size_t of = linkage_get_link_lword(lk, j);
+                    if (linkage_get_link_rword(lk, j) != w || linkage_get_link_label(lk, j)[0] != 'J' ||
+                        split_word(linkage_get_word(lk, of)).low != "of")
+                        continue;
+                    for (int k = 0; k < links; ++k) {
+                        const std::string_view l = linkage_get_link_label(lk, k);
+                        // (Said right before "of".)
+                        const std::size_t head = linkage_get_link_lword(lk, k);
+                        if (linkage_get_link_rword(lk, k) != of || head + 1 != of ||
+                            (l[0] != 'M' && l.rfind("OF", 0) != 0))
+                            continue;
+                        bool subject = false, acted_on_head = false;
+                        for (int q = 0; q < links; ++q) {
+                            const std::string_view ql = linkage_get_link_label(lk, q);
+                            if (linkage_get_link_lword(lk, q) == head &&
+                                linkage_get_link_rword(lk, q) == at && subject_label(ql))
+                                subject = true;
+                            if (linkage_get_link_rword(lk, q) == head && ql[0] == 'O') acted_on_head = true;
+                        }
+                        // (Nor a clause a verb before it says: "has fixed a row of oak frames like the
+                        // ribs".)
+                        bool verb_before = false;
+                        for (std::size_t b = 1; b < head; ++b)
+                            if (split_word(linkage_get_word(lk, b)).tag.rfind("v", 0) == 0)
+                                verb_before = true;
+                        if (subject && !acted_on_head && !verb_before) return true;
+                    }
+                }
+                return false;
+            };
             auto verb_of = [&](std::size_t w) -> std::size_t {
                 for (int j = 0; j < links; ++j)
                     if (linkage_get_link_lword(lk, j) == w && subject_label(linkage_get_link_label(lk, j)))
@@ -823,7 +891,9 @@ Parse parse(const std::string& text) {
                                    if (verb_of(r) == r + 2 &&
                                        split_word(linkage_get_word(lk, r + 1)).tag == "e")
                                        at = r + 2;
-                                   if (verb_of(r) != at) return false;
+                                   // (Or a thing of many "of" leads, the subject said before it: "a stack
+                                   // of pine logs goes".)
+                                   if (verb_of(r) != at && !of_the_subject(r, at)) return false;
                                    const Word v = split_word(linkage_get_word(lk, at));
                                    return v.tag == "v" && verb_word(v.low) && !is_place_preposition(v.low) &&
                                           !adverb(v.low);
@@ -831,8 +901,11 @@ Parse parse(const std::string& text) {
                         // (What a verb acts on is a noun: "they eat the sheep nuts".)
                         ++odd;
                         if (!s_verb_as_noun) s_verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
-                    } else if (verb_word(right.low)) {
-                        // "a cork oak can be stripped": a verb before another one read as a noun.
+                    } else if (verb_word(right.low) && !(s_form(right.low) && look_up(right.low).plural &&
+                                                         of_the_subject(linkage_get_link_rword(lk, j),
+                                                                        linkage_get_link_rword(lk, j) + 1))) {
+                        // "a cork oak can be stripped": a verb before another one read as a noun. (A noun
+                        // said of many that "of" leads is judged above: "a stack of pine logs goes".)
                         auto next = static_cast<std::size_t>(linkage_get_link_rword(lk, j)) + 1;
                         if (next < linkage_get_num_words(lk)) {
                             Word after = split_word(linkage_get_word(lk, next));
@@ -1816,14 +1889,11 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
     for (const std::string& w : t) l.push_back(lower_ascii(w));
     static const std::set<std::string, std::less<>> more_places{
         "against", "alongside", "opposite", "upon", "within", "amid", "amongst", "atop", "towards", "toward"};
-    // (A word of how far or how high may come first: "High in the rafters", "All round the walls".)
-    static const std::set<std::string, std::less<>> how_far{
-        "high",    "low",     "deep",   "far",   "halfway",   "all",      "just", "right",
-        "further", "farther", "higher", "lower", "somewhere", "straight", "away"};
+    // (A word of how far or how high may come first.)
     const auto leads = [&](std::size_t i) {
         if (i >= l.size()) return false;
         if (opens_a_place(l[i]) || more_places.count(l[i])) return true;
-        return how_far.count(l[i]) && i + 1 < l.size() &&
+        return says_how_far(l[i]) && i + 1 < l.size() &&
                (opens_a_place(l[i + 1]) || more_places.count(l[i + 1]));
     };
     const auto led_by = [&](const std::string& w) {
@@ -2270,6 +2340,35 @@ Parse read_parse(const std::string& text) {
             }
         }
     }
+    // "The old dog trots along the banks, stopping now and then to lick the salt": "now and then" says how
+    // often, where the grammar may read its "and" as joining two verbs; read as the one word it stands for.
+    {
+        static const kv::re::Pattern now_and_then(R"(\b(?:every )?now and (?:then|again)\b)");
+        const bool joins_verbs = std::any_of(p.words.begin(), p.words.end(),
+                                             [](const Word& w) { return w.low == "and" && w.tag == "j-v"; });
+        if (auto m = now_and_then.search(said); m && joins_verbs) {
+            const std::string again = said.substr(0, static_cast<std::size_t>(m->start(0))) + "sometimes" +
+                                      said.substr(static_cast<std::size_t>(m->end(0)));
+            if (Parse p2 = parse(again); has_subject(p2) && no_worse(p2)) {
+                p = std::move(p2);
+                said = again;
+            }
+        }
+    }
+    // "Higher up sit dozens of cups", "Far out swims a seal": how far and where, said first with no comma
+    // before the verb, which the grammar reads with no subject; read with the comma.
+    if (p.words.size() > 4 && !has_subject(p) && says_how_far(p.words[1].low) &&
+        is_place_preposition(p.words[2].low) && verb_word(p.words[3].low) && !is_determiner(p.words[3].low)) {
+        static const kv::re::Pattern far_where("^[A-Za-z][a-z]+ [a-z]+(?= [a-z])");
+        if (auto m = far_where.search(said)) {
+            const auto at = static_cast<std::size_t>(m->end(0));
+            const std::string again = said.substr(0, at) + "," + said.substr(at);
+            if (Parse p2 = parse(again); has_subject(p2) && no_worse(p2)) {
+                p = std::move(p2);
+                said = again;
+            }
+        }
+    }
     // "Piece by piece the window grows": a noun said twice with "by" says how, which the grammar may read as
     // a verb and its object; read as the one word of how it stands for.
     {
@@ -2678,7 +2777,9 @@ Parse read_parse(const std::string& text) {
             if (!(verb_tag(w) || w.tag == "g") || w.low.size() < 6 || !w.low.ends_with("ing")) continue;
             std::size_t d = i - 1;
             if (d > 1 && adjective(ws[d].low) && !is_determiner(ws[d].low)) --d;
-            if (!is_determiner(ws[d].low) && !number_word(ws[d].low)) continue;
+            // ("A line of fishing boats waits": or after "of", the noun then what "of" leads.)
+            const bool after_of = ws[d].low == "of" && d == i - 1;
+            if (!is_determiner(ws[d].low) && !number_word(ws[d].low) && !after_of) continue;
             const Word& n = ws[i + 1];
             const Entry& e = look_up(n.low);
             if (!letters(n.low) || !e.known || !e.filmable || is_helping_verb(n.low) || is_copula(n.low))
@@ -2698,8 +2799,14 @@ Parse read_parse(const std::string& text) {
             const std::optional<std::string> again = said_instead(said, ws, i, "small");
             if (!again) break;
             Parse p2 = parse(*again);
+            const auto led_by_of = [&](const Parse& q) {
+                return std::any_of(q.links.begin(), q.links.end(), [&](const Link& k) {
+                    return k.label[0] == 'J' && k.l == static_cast<int>(d) && k.r == static_cast<int>(i) + 1;
+                });
+            };
             if (i + 1 < p2.words.size() && p2.words[i].low == "small" &&
-                subject_of(p2, static_cast<int>(i) + 1) && nulls(p2) <= nulls(p)) {
+                (after_of ? led_by_of(p2) && has_subject(p2) : subject_of(p2, static_cast<int>(i) + 1)) &&
+                nulls(p2) <= nulls(p)) {
                 p2.words[i].low = w.low;
                 p = std::move(p2);
             }
@@ -2746,8 +2853,11 @@ Parse read_parse(const std::string& text) {
                 break;
             }
     // "Beside the wall stand three old hives", "In its window sit clocks" read as a command to stand them
-    // there.
-    if (p.words.size() > 3 && opens_a_place(p.words[1].low) && !has_subject(p))
+    // there. ("Higher up sit dozens of little cups": so is a word of how far before a word of where.)
+    if (p.words.size() > 3 &&
+        (opens_a_place(p.words[1].low) ||
+         (says_how_far(p.words[1].low) && is_place_preposition(p.words[2].low))) &&
+        !has_subject(p))
         for (int v : links_of(p, 0, "Wi", false))
             if (!links_of(p, v, "O", false).empty() && !links_of(p, v, "CO", true).empty() && !set_off_before(v))
                 place_first = v;
@@ -3134,8 +3244,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
     // "From the bridge windows the river mouth looks narrow": a place said first with no comma, its last noun
     // read as the subject of a clause said of it. Read with the comma, where the subject is then after it.
     {
+        // ("All along the slope the crew are at work": a word of how far may come first, which the grammar
+        // may read as the subject.)
         static const kv::re::Pattern place_no_comma(
-            "^([A-Z][a-z]+ (?:the|a|an|his|her|its|their) (?:[a-z-]+ ){0,2}[a-z]+s?) "
+            "^((?:[A-Z][a-z]+ )?[A-Za-z][a-z]+ (?:the|a|an|his|her|its|their) (?:[a-z-]+ ){0,2}[a-z]+s?) "
             "(?=(?:the|a|an|his|her|its|their) [a-z])");
         const auto first_subject = [](const Parse& x) {
             int at = 1 << 20;
@@ -3143,19 +3255,24 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 if (subject_label(k.label) && !inverted_label(k.label)) at = std::min(at, k.l);
             return at;
         };
-        if (auto m = place_no_comma.match(text);
-            m && opens_a_place(lower_ascii(kv::re::findall("[A-Za-z]+", m->group(1))[0]))) {
-            const int opener_words = static_cast<int>(kv::re::findall("[A-Za-z'-]+", m->group(1)).size());
+        const auto m = place_no_comma.match(text);
+        const std::vector<std::string> said_first =
+            m ? kv::re::findall("[A-Za-z'-]+", m->group(1)) : std::vector<std::string>{};
+        const bool how_far_first =
+            said_first.size() > 1 && says_how_far(lower_ascii(said_first[0])) && opens_a_place(said_first[1]);
+        if (m && (how_far_first || opens_a_place(lower_ascii(said_first[0])))) {
+            const int opener_words = static_cast<int>(said_first.size());
             // (Only where the grammar made the place's noun one a clause is said of: "windows [that] the
-            // river mouth looks ...".)
+            // river mouth looks ...", or the word of how far the subject.)
             const int sf = first_subject(f.p);
-            const bool clause_of_it = std::any_of(f.p.links.begin(), f.p.links.end(), [&](const Link& k) {
-                return k.l == sf && (k.label.rfind("B", 0) == 0 || k.label.rfind("Rn", 0) == 0);
-            });
+            const bool clause_of_it =
+                (how_far_first && sf == 1) ||
+                std::any_of(f.p.links.begin(), f.p.links.end(), [&](const Link& k) {
+                    return k.l == sf && (k.label.rfind("B", 0) == 0 || k.label.rfind("Rn", 0) == 0);
+                });
             // (Nor a verb's "-s" form said after the place: "On her desk lies a telescope".)
-            const std::vector<std::string> said_first = kv::re::findall("[a-z-]+", m->group(1));
             const bool verb_said =
-                std::any_of(said_first.begin() + 1, said_first.end(),
+                std::any_of(said_first.begin() + (how_far_first ? 2 : 1), said_first.end(),
                             [](const std::string& w) { return s_form(w) && verb_word(w); });
             if (sf <= opener_words && clause_of_it && !verb_said) {
                 Parse p2 = read_parse(m->group(1) + "," + text.substr(static_cast<std::size_t>(m->end(1))));

@@ -1932,6 +1932,17 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The ropes are black with tar, and she coils them slowly."},
          {"maker", "rope+maker"}},
         {{"An old tar sits on the quay, mending a sail."}, {"tar"}},
+        // A word of how far before a place said first with no comma: the subject is after the place.
+        {{"All along the jetty the boats are tied up for the night."}, {"boat"}},
+        {{"All across the field the pickers are bent over the rows."}, {"picker"}},
+        {{"Higher up sit rows of little jars."}, {"jar"}},
+        // "Now and then" says how often; its "and" joins no verbs.
+        {{"The grey dog trots along the dykes, stopping now and then to lick the mud."}, {"dog"}},
+        {{"The lame dog limps along the paths, stopping now and then to lick its leg."}, {"dog"}},
+        // Things of a sort "of" leads before the verb of the measure said of them.
+        {{"A stack of cut beech logs reaches almost to the roof."}, {"log"}},
+        {{"A row of fishing boats waits by the harbour wall."}, {"boat"}},
+        {{"The farmer stacks crates by the door."}, {"farmer"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
