@@ -3677,11 +3677,50 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                              before == "'s";
         // ("A pile of split logs", "a log": wood counted, as many or as one, is pieces of it, each a thing;
         // not a tree's name, "tall alders", which the wood is named after.)
+        // (Counted by its determiner as the grammar reads it too: "the log lies by the saw", "a huge log".)
+        const bool counted_one = std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+            return k.r == static_cast<int>(i) && k.label.rfind("Ds", 0) == 0 && w.tag != "n-u";
+        });
+        // (So is another solid stuff counted: "a row of wet peats", "a dry peat is light", "the flakes are
+        // dried"; not the ground's, "the clays", nor what is drunk or eaten, nor what is left, "the ashes".)
+        const auto has_kind = [&](const char* k) {
+            return std::find(best->kinds.begin(), best->kinds.end(), k) != best->kinds.end();
+        };
+        const bool solid_stuff_counted =
+            !best->kinds.empty() && best->kinds.front() != "wood" && has_kind("matter") && !best->natural &&
+            !has_kind("soil") && !has_kind("earth") && !has_kind("liquid") && !has_kind("fluid") &&
+            !has_kind("gas") && !has_kind("food") && !has_kind("foodstuff") && !has_kind("residue") &&
+            !has_kind("plant") && !has_kind("plant material") &&
+            // (Nor one some sense makes the weather, "the worst frosts come", nor pieces said of another
+            // stuff, "flakes of snow".)
+            std::find(best->other_kinds.begin(), best->other_kinds.end(), "weather") ==
+                best->other_kinds.end() &&
+            (i + 1 >= p.words.size() || p.words[i + 1].low != "of") &&
+            ((best->plural && w.tag != "n-u") || counted ||
+             // (Counted by "a" before a word of what sort: "a dry peat".)
+             std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                 const std::string& d = p.words[static_cast<std::size_t>(k.l)].low;
+                 return k.r == static_cast<int>(i) && k.label[0] == 'D' && (d == "a" || d == "an");
+             }));
         if (!n.film && best->known && !best->abstract && !best->kinds.empty() &&
-            best->kinds.front() == "wood" &&
+            (best->kinds.front() == "wood" || solid_stuff_counted) &&
             std::find(best->other_kinds.begin(), best->other_kinds.end(), "tree") ==
                 best->other_kinds.end() &&
-            ((best->plural && w.tag != "n-u") || counted))
+            ((best->plural && w.tag != "n-u") || counted || counted_one))
+            n.film = true;
+        // ("The hoof hisses", "a hoof grows all the time": a part of a body said with an article and no owner
+        // is that part.)
+        // (Not a measure said by it, "a hand's width", nor a word some other sense makes a plant: "the palms
+        // stand black".)
+        if (!n.film && best->known && best->part && (before == "the" || before == "a" || before == "an") &&
+            std::find(best->kinds.begin(), best->kinds.end(), "body part") != best->kinds.end() &&
+            std::find(best->other_kinds.begin(), best->other_kinds.end(), "plant") ==
+                best->other_kinds.end() &&
+            (i + 1 >= p.words.size() || (p.words[i + 1].low != "of" && p.words[i + 1].low != "'s")) &&
+            // (Only one the sentence says of itself, not one a preposition leads, "would sink to the knees",
+            // nor one a verb acts on: "the surgeon lifts out the organ".)
+            links_of(p, static_cast<int>(i), "J", true).empty() &&
+            links_of(p, static_cast<int>(i), "O", true).empty())
             n.film = true;
         // (So is stone counted: "the stones were carted in", "a stone rocks under her boot", as the pieces
         // one lifts; not rock, the land's, nor what a way is made of: "a path of flat stepping stones".)
@@ -4206,6 +4245,36 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         if (p.words[static_cast<std::size_t>(verb)].tag == "q-d" &&
             std::any_of(pairs.begin(), pairs.end(), [&](const auto& other) {
                 return other.second < sw && p.words[static_cast<std::size_t>(other.second)].tag == "v";
+            }))
+            inner = true;
+        // Nor what someone is said to say, after the one who says it ("She says the cottage looks just as it
+        // did": the grammar's verb of saying with its words after it).
+        // (So is what one is told, after the one told: "tells them they will find new lodgings".)
+        if (sw > 2 && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                // (One who tells said before: not "by counting them she has worked out".)
+                return k.label[0] == 'O' && k.r == sw - 1 && k.l < k.r &&
+                       telling_verb(p.words[static_cast<std::size_t>(k.l)].low) &&
+                       pronoun_number(p.words[static_cast<std::size_t>(sw)].low) &&
+                       std::any_of(pairs.begin(), pairs.end(), [&](const auto& other) {
+                           if (other.first >= k.l) return false;
+                           if (other.second == k.l) return true;
+                           // (Or one of the verbs "and" joins: "ducks under the ladder and tells them".)
+                           for (int j : links_of(p, k.l, "VJr", true))
+                               if (j == other.second) return true;
+                           return false;
+                       });
+            }))
+            inner = true;
+        // (Not a clause of its own after a comma or a joiner: "tells the same story, and the men laugh".)
+        if (std::any_of(pairs.begin(), pairs.end(), [&](const auto& other) {
+                if (other.first >= other.second || other.second >= sw ||
+                    p.words[static_cast<std::size_t>(other.second)].tag.rfind("q", 0) != 0)
+                    return false;
+                for (int w = other.second + 1; w < sw; ++w)
+                    if (is_boundary_mark(p.words[static_cast<std::size_t>(w)].low) ||
+                        is_clause_joiner(p.words[static_cast<std::size_t>(w)].low))
+                        return false;
+                return true;
             }))
             inner = true;
         if (inner) continue;
@@ -6576,10 +6645,24 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
         // The creatures a group word or a wide sort ("the whole flock", "the males") stands for.
         // `collective`: a group word ("the herd"), not a wide sort ("the males": of the creatures just said).
         // `one`: one of them, of either number ("the male"), never the things "and" joined.
-        auto group_of = [&](int number, bool collective, bool one = false) -> std::string {
+        auto group_of = [&](int number, bool collective, bool one = false,
+                            const std::string& group_word = "") -> std::string {
             // The sentence's own creature first ("the grouse calls, and the whole family vanishes").
             for (const Mention& m : mine)
                 if (m.main && m.about && !m.person && m.creature) return m.word;
+            // Then the creatures the script said the group was of, the nearest ("a herd of reindeer", then
+            // "the dogs run with the herd" and "the herd begins to move": of reindeer).
+            for (std::size_t back = 1; collective && !group_word.empty() && back <= si; ++back) {
+                const Parse& q = facts[si - back].p;
+                for (std::size_t i = 1; i + 2 < q.words.size(); ++i) {
+                    if (q.words[i + 1].low != "of" || look_up(q.words[i].low).base != group_word) continue;
+                    for (int j : links_of(q, static_cast<int>(i) + 1, "J", false))
+                        for (const Mention& m : mentions[si - back])
+                            if (m.creature && !m.person &&
+                                m.word == look_up(q.words[static_cast<std::size_t>(j)].low).base)
+                                return m.word;
+                }
+            }
             // A group is many: of the creatures the script has said before, the one most often said as many
             // ("the reindeer", then "a cow leads the herd", "a wolverine follows the herd": the herd is of
             // reindeer), the nearest of those said as often.
@@ -6892,9 +6975,16 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     // (Nor where the script has said the word before of people: "the Hallam family", then
                     // "the family meets a boat" after a kingfisher.)
                     bool said_of_people = false;
-                    for (std::size_t back = 1; back <= si && !said_of_people; ++back)
+                    // (Or said as his or hers: "Aslak and his family", then "the family moves the herd".)
+                    for (std::size_t back = 1; back <= si && !said_of_people; ++back) {
                         for (const Mention& m : mentions[si - back])
                             if (m.word == n.word && m.person) said_of_people = true;
+                        const std::vector<Word>& ws = facts[si - back].p.words;
+                        for (std::size_t i = 1; i < ws.size(); ++i)
+                            if ((ws[i - 1].low == "his" || ws[i - 1].low == "her") &&
+                                look_up(ws[i].low).base == n.word)
+                                said_of_people = true;
+                    }
                     const bool people_unit = of_people;
                     std::set<std::string> animals_near;
                     for (std::size_t back = 0;
@@ -6908,7 +6998,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     const bool one_of = !look_up(n.word).group && n.number == 1;
                     std::string g = of_people ? ""
                                               : group_of(look_up(n.word).measure || one_of ? 0 : n.number,
-                                                         look_up(n.word).group, one_of);
+                                                         look_up(n.word).group, one_of, n.word);
                     // (Only the family of an animal said there: a cuckoo calling before "the family sits
                     // round the stove" leaves the family the herders, not the reindeer said long before.)
                     if (people_unit && !of_people && !animals_near.count(g)) {

@@ -1943,6 +1943,28 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"A stack of cut beech logs reaches almost to the roof."}, {"log"}},
         {{"A row of fishing boats waits by the harbour wall."}, {"boat"}},
         {{"The farmer stacks crates by the door."}, {"farmer"}},
+        // A group word said alone is of the creatures the script said it was of, not of others said since.
+        {{"A flock of geese grazes by the pond.", "The dogs run round the flock.",
+          "At noon the flock moves off."},
+         {"goose", "dog", "goose"}},
+        // A group said before as someone's is of people, though creatures are said near it.
+        {{"Out on the hill, a herd of goats is grazing.", "They belong to Ruth and to her family.",
+          "Every autumn the family brings the goats down to the farm."},
+         {"goat", "goat", "family"}},
+        // What someone says, after the one who says it, is no subject of the sentence.
+        {{"Mary, the baker, stands at the door.",
+          "She says the old mill looks just as it did when her father carried her mother across the yard."},
+         {"baker", "baker"}},
+        // A piece of wood or another solid stuff, counted, is a thing; a part of a body said with an article
+        // and no owner is that part.
+        {{"The log is thicker than a man is tall."}, {"log"}},
+        {{"This log came from a beech."}, {"log"}},
+        {{"A long row of wet peats lies beside the bank."}, {"peat"}},
+        {{"A flake drifts down from the ceiling."}, {"flake"}},
+        {{"The worst frosts come in January."}, {"-"}},
+        {{"A few flakes of snow begin to fall."}, {"-"}},
+        {{"A hoof splits when it grows too long."}, {"hoof"}},
+        {{"The wing is folded."}, {"wing"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
