@@ -2186,6 +2186,17 @@ Parse with_words_after(const Parse& left, const std::string& words, const std::s
     return whole;
 }
 
+// `words` read with no subject of their own, a comma, then `right` (a clause read alone).
+Parse with_words_before(const std::string& words, const Parse& right) {
+    Parse left = parse(words);
+    std::erase_if(left.links, [](const Link& k) { return subject_label(k.label); });
+    std::size_t keep = left.words.size();
+    while (keep > 0 && left.words[keep - 1].low == "RIGHT-WALL") --keep;
+    Parse whole = joined_by_comma(left, keep, right);
+    whole.odd = right.odd;
+    return whole;
+}
+
 // The sentence's best reading by the grammar, read again where the grammar is known to go wrong.
 Parse read_parse(const std::string& text) {
     // "Along the walls hang boards of every size, some bare and white, some glowing with gold": a sentence
@@ -2206,6 +2217,47 @@ Parse read_parse(const std::string& text) {
         }
     }
     Parse p = parse(text);
+    // "Under its new coat of reed, the old cottage will stay warm all winter": a place said first and set off
+    // by a comma, which the grammar lists with the clause's subject as one thing ("coat ..., the cottage"),
+    // leaving no subject.
+    // The clause is read alone, and the place before it with no subject of its own.
+    {
+        static const kv::re::Pattern place_then(R"(^([A-Z][a-z]+ [^,]*), ([a-z].*[a-z][.!?])$)");
+        if (auto m = place_then.match(text);
+            m && opens_a_place(lower_ascii(m->group(1).substr(0, m->group(1).find(' '))))) {
+            std::size_t comma = 1;
+            while (comma < p.words.size() && p.words[comma].low != ",") ++comma;
+            // (No verb before the comma, nor a verb's "-s" form the grammar read as a noun: "Behind her trots
+            // her pony, a fat little grey".)
+            const bool verb_before =
+                std::any_of(p.words.begin() + 1, p.words.begin() + static_cast<std::ptrdiff_t>(comma),
+                            [](const Word& w) { return verb_tag(w) || (s_form(w.low) && verb_word(w.low)); });
+            const bool listed_across = std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                return k.label.rfind("SJ", 0) == 0 &&
+                       (k.l == static_cast<int>(comma) || k.r == static_cast<int>(comma));
+            });
+            // (Only where the whole then has no subject: "a line of men ... stand" is read well as it is.)
+            if (comma < p.words.size() && !verb_before && listed_across && !has_subject(p)) {
+                Parse right = read_parse(m->group(2));
+                // (The listing across the comma is wrong whatever else the clause alone leaves unread.)
+                // (Its subject a noun as the grammar reads it alone, not "the old" of "in the old roof sit".)
+                const bool noun_subject =
+                    std::any_of(right.links.begin(), right.links.end(), [&](const Link& k) {
+                        if (!subject_label(k.label) || inverted_label(k.label)) return false;
+                        const Word& w = right.words[static_cast<std::size_t>(k.l)];
+                        // (The clause's first phrase: not "a family of sparrows that nested in the old
+                        // things".)
+                        for (int b = 1; b < k.l; ++b)
+                            if (verb_tag(right.words[static_cast<std::size_t>(b)]) ||
+                                right.words[static_cast<std::size_t>(b)].low == "of" ||
+                                is_subordinator(right.words[static_cast<std::size_t>(b)].low))
+                                return false;
+                        return w.tag.rfind("n", 0) == 0 || pronoun_number(w.low);
+                    });
+                if (noun_subject) return with_words_before(m->group(1), right);
+            }
+        }
+    }
     // "On the hooks hang the tools of his trade: fine saws, files and a little hammer": things listed after
     // a colon say what the words before it are, with no verb of their own. The clause is read alone, and the
     // list after it with no subject of its own. (Not a clause after the colon: "it is simple: the men pull".)
@@ -3258,15 +3310,21 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         const auto m = place_no_comma.match(text);
         const std::vector<std::string> said_first =
             m ? kv::re::findall("[A-Za-z'-]+", m->group(1)) : std::vector<std::string>{};
+        // (Or how late: "Late in the day a second tractor comes bumping along the track".)
+        const std::string first_said = said_first.empty() ? "" : lower_ascii(said_first[0]);
+        const bool how_late =
+            first_said == "late" || first_said == "early" || first_said == "later" || first_said == "earlier";
         const bool how_far_first =
-            said_first.size() > 1 && says_how_far(lower_ascii(said_first[0])) && opens_a_place(said_first[1]);
+            said_first.size() > 1 && (says_how_far(first_said) || how_late) && opens_a_place(said_first[1]);
         if (m && (how_far_first || opens_a_place(lower_ascii(said_first[0])))) {
             const int opener_words = static_cast<int>(said_first.size());
             // (Only where the grammar made the place's noun one a clause is said of: "windows [that] the
             // river mouth looks ...", or the word of how far the subject.)
             const int sf = first_subject(f.p);
+            // (... or no subject but one said after its verb.)
+            const bool none_before = how_far_first && sf == 1 << 20;
             const bool clause_of_it =
-                (how_far_first && sf == 1) ||
+                (how_far_first && sf == 1) || none_before ||
                 std::any_of(f.p.links.begin(), f.p.links.end(), [&](const Link& k) {
                     return k.l == sf && (k.label.rfind("B", 0) == 0 || k.label.rfind("Rn", 0) == 0);
                 });
@@ -3274,7 +3332,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             const bool verb_said =
                 std::any_of(said_first.begin() + (how_far_first ? 2 : 1), said_first.end(),
                             [](const std::string& w) { return s_form(w) && verb_word(w); });
-            if (sf <= opener_words && clause_of_it && !verb_said) {
+            if ((sf <= opener_words || none_before) && clause_of_it && !verb_said) {
                 Parse p2 = read_parse(m->group(1) + "," + text.substr(static_cast<std::size_t>(m->end(1))));
                 if (has_subject(p2) && flaws(p2) <= flaws(f.p) && first_subject(p2) > opener_words + 1)
                     f.p = std::move(p2);
@@ -3844,8 +3902,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             }
         // "The old iron nails", "a row of brass nails": a noun said to be of a solid stuff is the made thing
         // another sense of its word is, whatever its usual sense ("nail" of a finger). (Not a stuff itself:
-        // "an oak wood" is the trees.)
-        if (n.known && !n.film && !n.creature && n.first == n.head && !look_up(n.word).mass)
+        // "an oak wood" is the trees; nor a word of the land, "the peat bank".)
+        if (n.known && !n.film && !n.creature && n.first == n.head && !look_up(n.word).mass &&
+            !look_up(n.word).natural)
             for (const Link& k : p.links) {
                 if (k.label.rfind("AN", 0) != 0 || k.r != static_cast<int>(i)) continue;
                 if (!solid_stuff(look_up(p.words[static_cast<std::size_t>(k.l)].low))) continue;
@@ -4940,6 +4999,10 @@ struct Resolved {
 };
 
 }  // namespace
+
+bool grammar_given_name(std::string_view written) {
+    return given_name(std::string(written));
+}
 
 std::string about_text(const Sentence& sentence) {
     if (sentence.about.empty()) return std::string(NOTHING);
@@ -7503,7 +7566,8 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                                    lower_ascii(texts[i]))
                         .has_value();
                 if (!e.known || e.filmable || e.creature || (e.mass && !e.abstract) || made.count(e.base) ||
-                    !(solid_stuff(before) || after_a_made_thing) || adjective(words[i][k + 1]))
+                    !((solid_stuff(before) && !e.natural) || after_a_made_thing) ||
+                    adjective(words[i][k + 1]))
                     continue;
                 // (A thing one holds, not a place one builds: "a wood fire" is no fireplace.)
                 const std::string key = made_sense(words[i][k + 1]);

@@ -83,6 +83,8 @@ bool weather_verb(std::string_view word);
 // The verb's usual sense is what a living thing does with its body: eating, drinking, sleeping ("eats",
 // "sleeps").
 bool living_verb(std::string_view word);
+// A word the grammar lists as a given name, as written ("Frank", "Helen").
+bool grammar_given_name(std::string_view written);
 // A verb whose usual sense is telling or asking ("tells", "warns"), from the lexicon's own files.
 bool telling_verb(std::string_view word);
 // The adjective's usual sense says how hot or wet something is ("cold", "warm", "damp").

@@ -407,6 +407,31 @@ Entry entry_of(IndexPtr idx, bool plural) {
     const std::string word = lower_ascii(spaced(idx->wd));
     const bool agent = word.size() > 4 && agent_ending(word);
     const int first_count = told.empty() ? 0 : told[0];
+    // Which senses write the word without a capital: a word written so is not the sense that names a people
+    // or a faith ("the moor rolls away": the land, not a Moor), where another sense writes it so. (Not a
+    // given name, which is written with its capital: "Frank carries the sacks".)
+    std::vector<bool> written_small(static_cast<std::size_t>(std::max(idx->off_cnt, 0)), true);
+    for (int i = 0; i < idx->off_cnt; ++i)
+        if (SynsetPtr ss = read_synset(NOUN, idx->offset[i], nullptr)) {
+            bool small = false, said = false;
+            for (int w = 0; w < ss->wcount; ++w)
+                if (ss->words[w] && lower_ascii(spaced(ss->words[w])) == word) {
+                    said = true;
+                    if (!std::isupper(static_cast<unsigned char>(ss->words[w][0]))) small = true;
+                }
+            written_small[static_cast<std::size_t>(i)] = small || !said;
+            free_synset(ss);
+        }
+    std::string capitalised = word;
+    if (!capitalised.empty())
+        capitalised[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitalised[0])));
+    const bool a_given_name = grammar_given_name(capitalised);
+    const auto small_after = [&](int i) {
+        if (a_given_name) return false;
+        for (int j = i + 1; j < idx->off_cnt; ++j)
+            if (written_small[static_cast<std::size_t>(j)]) return true;
+        return false;
+    };
     for (int i = 0; i < idx->off_cnt; ++i) {
         Chain c = chain_of(idx->offset[i]);
         // Senses counted alike in tagged texts ("hive": the crowd and the bees' box, once each) are as
@@ -420,6 +445,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
         const bool counted = i > 0 && count > 0 && 3 * count >= first_count;
         e.lemmas.insert(e.lemmas.end(), c.lemmas.begin(), c.lemmas.end());
         if (c.instance && i + 1 < idx->off_cnt) continue;
+        if (!written_small[static_cast<std::size_t>(i)] && small_after(i)) continue;
         if (c.instance) e.proper = true;
         if (c.instance && !usual) e.usual_proper = true;
         if (!usual) {

@@ -1965,6 +1965,19 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"A few flakes of snow begin to fall."}, {"-"}},
         {{"A hoof splits when it grows too long."}, {"hoof"}},
         {{"The wing is folded."}, {"wing"}},
+        // A word written small is not the sense that writes it with a capital: the moor is the land. A given
+        // name keeps the person's sense.
+        {{"Beyond the wall the moor rolls away to the sea."}, {"-"}},
+        {{"Frank, who has farmed here since he was a boy, carries a sack of feed."}, {"man"}},
+        // A word of the land said after a stuff stays the land.
+        {{"At the foot of the hill lies the clay bank where the potters dig."}, {"-"}},
+        {{"The peat bank is wet and black."}, {"-"}},
+        // A place said first and set off by a comma is no thing listed with the clause's subject.
+        {{"Under its new coat of straw, the old hut will stay warm all winter."}, {"hut"}},
+        {{"Under its fresh coat of lime, the little chapel will stay warm all winter."}, {"chapel"}},
+        // How late, then a time said first with no comma: the subject is after it.
+        {{"Early in the morning a second boat comes nosing round the point."}, {"boat"}},
+        {{"Late in the day a second tractor comes bumping along the lane."}, {"tractor"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
