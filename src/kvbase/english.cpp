@@ -233,6 +233,11 @@ bool is_have(std::string_view w) {
     return w == "have" || w == "has" || w == "had";
 }
 bool is_helping_verb(std::string_view w) { return is_have(w) || w == "do" || w == "does" || w == "did"; }
+// A verb that says what may or must be ("will", "must"), before another verb.
+bool is_modal(std::string_view w) {
+    return w == "will" || w == "would" || w == "can" || w == "could" || w == "should" || w == "must" ||
+           w == "may" || w == "might" || w == "shall";
+}
 
 bool is_copula(std::string_view w) {
     return w == "is" || w == "are" || w == "was" || w == "were" || w == "be" || w == "been" || w == "being" ||
@@ -895,8 +900,9 @@ Parse parse(const std::string& text) {
                                    // of pine logs goes".)
                                    if (verb_of(r) != at && !of_the_subject(r, at)) return false;
                                    const Word v = split_word(linkage_get_word(lk, at));
-                                   return v.tag == "v" && verb_word(v.low) && !is_place_preposition(v.low) &&
-                                          !adverb(v.low);
+                                   // (A helping verb too: "oak boards must dry slowly".)
+                                   return v.tag == "v" && (verb_word(v.low) || is_modal(v.low)) &&
+                                          !is_place_preposition(v.low) && !adverb(v.low);
                                }())) {
                         // (What a verb acts on is a noun: "they eat the sheep nuts".)
                         ++odd;
@@ -6817,6 +6823,27 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                             if (k.l == w && k.label.rfind("D", 0) == 0 && k.label.rfind("DD", 0) != 0)
                                 said_of_this = false;  // "this lamb"
                     }
+                // "When the rain comes, it will run down the thatch": "it" goes back to the subject of the
+                // clause said before it in the sentence, where that is nothing one films and no thing is said
+                // between.
+                for (const Subject& o : f.subjects) {
+                    if (said != "it" || !o.subordinate || o.pronoun || o.noun < 0 || o.word >= s.word)
+                        continue;
+                    const Noun& on = f.nouns[static_cast<std::size_t>(o.noun)];
+                    const bool thing_between =
+                        std::any_of(f.nouns.begin(), f.nouns.end(), [&](const Noun& n) {
+                            return n.head > o.word && n.head < s.word && n.film && !n.idle;
+                        });
+                    // (Nor where the clause speaks of an "it" itself: "when the tide covers it, it opens".)
+                    bool it_between = false;
+                    for (int w = o.word + 1; w < s.word; ++w)
+                        if (f.p.words[static_cast<std::size_t>(w)].low == "it" ||
+                            f.p.words[static_cast<std::size_t>(w)].low == "its")
+                            it_between = true;
+                    if (on.known && !on.film && !on.creature && on.number == 1 && !thing_between &&
+                        !it_between)
+                        said_of_this = true;
+                }
                 subject_it = said == "it";
                 // "Some of them": some of the many said before, never of one.
                 number_strict = said == "them";

@@ -1978,6 +1978,17 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // How late, then a time said first with no comma: the subject is after it.
         {{"Early in the morning a second boat comes nosing round the point."}, {"boat"}},
         {{"Late in the day a second tractor comes bumping along the lane."}, {"tractor"}},
+        // "It" after a clause said first goes back to that clause's subject, where that is nothing one films.
+        {{"The old barn stands by the lane.",
+          "When the snow comes, it will lie on the roof and slide from the eaves."},
+         {"barn", "-"}},
+        {{"The old barn stands by the lane.",
+          "When the wind rises, it will rattle the shutters and whistle under the door."},
+         {"barn", "-"}},
+        {{"The old barn stands by the lane.", "When the tide covers it, it creaks."}, {"barn", "barn"}},
+        // A noun said of many before a helping verb is the subject, not a verb.
+        {{"Beech boards must season slowly, a year for each inch of thickness, or they will split."},
+         {"board"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
