@@ -732,7 +732,6 @@ Parse parse(const std::string& text) {
                 }
                 return false;
             };
-            // The verb the word is the subject of, or 0.
             // "Of" leads the word, and the verb at `at` has for its subject the noun "of" is said of, one no
             // verb acts on ("has fixed a row of oak frames like the ribs" is no row that likes).
             auto of_the_subject = [&](std::size_t w, std::size_t at) {
@@ -767,6 +766,7 @@ Parse parse(const std::string& text) {
                 }
                 return false;
             };
+            // The verb the word is the subject of, or 0.
             auto verb_of = [&](std::size_t w) -> std::size_t {
                 for (int j = 0; j < links; ++j)
                     if (linkage_get_link_lword(lk, j) == w && subject_label(linkage_get_link_label(lk, j)))
@@ -2286,6 +2286,13 @@ Parse read_parse(const std::string& text) {
     std::string said = text;
     // A reading of other words no worse than the one kept.
     const auto no_worse = [&p](const Parse& q) { return nulls(q) + q.odd <= nulls(p) + p.odd; };
+    // Reads `again` in place of the words said, kept where it has a subject and reads no worse.
+    const auto read_instead = [&](const std::string& again) {
+        if (Parse p2 = parse(again); has_subject(p2) && no_worse(p2)) {
+            p = std::move(p2);
+            said = again;
+        }
+    };
     // "There are vans from the building trade, a taxi and a white car": things listed after "there is", the
     // first with a phrase of where it is from or what it has, which the grammar reads as the list's; read
     // without the phrase, the things stand apart.
@@ -2388,14 +2395,10 @@ Parse read_parse(const std::string& text) {
         static const kv::re::Pattern far_place(
             "^[A-Za-z][a-z]+ [a-z]+ (?:the|a|an|his|her|their|its) (?:[a-z]+ )?[a-z]+"
             "(?= (?:a|an|the|two|three|four|some|several|his|her|their|its|[A-Z][a-z]+) [a-z])");
+        // (The place's words with their comma are read alone below.)
         if (auto m = far_place.search(said)) {
             const auto at = static_cast<std::size_t>(m->end(0));
-            const std::string again = said.substr(0, at) + "," + said.substr(at);
-            // (The place's words with their comma are read alone below.)
-            if (Parse p2 = parse(again); has_subject(p2) && no_worse(p2)) {
-                p = std::move(p2);
-                said = again;
-            }
+            read_instead(said.substr(0, at) + "," + said.substr(at));
         }
     }
     // "The old dog trots along the banks, stopping now and then to lick the salt": "now and then" says how
@@ -2404,14 +2407,9 @@ Parse read_parse(const std::string& text) {
         static const kv::re::Pattern now_and_then(R"(\b(?:every )?now and (?:then|again)\b)");
         const bool joins_verbs = std::any_of(p.words.begin(), p.words.end(),
                                              [](const Word& w) { return w.low == "and" && w.tag == "j-v"; });
-        if (auto m = now_and_then.search(said); m && joins_verbs) {
-            const std::string again = said.substr(0, static_cast<std::size_t>(m->start(0))) + "sometimes" +
-                                      said.substr(static_cast<std::size_t>(m->end(0)));
-            if (Parse p2 = parse(again); has_subject(p2) && no_worse(p2)) {
-                p = std::move(p2);
-                said = again;
-            }
-        }
+        if (auto m = now_and_then.search(said); m && joins_verbs)
+            read_instead(said.substr(0, static_cast<std::size_t>(m->start(0))) + "sometimes" +
+                         said.substr(static_cast<std::size_t>(m->end(0))));
     }
     // "Higher up sit dozens of cups", "Far out swims a seal": how far and where, said first with no comma
     // before the verb, which the grammar reads with no subject; read with the comma.
@@ -2420,11 +2418,7 @@ Parse read_parse(const std::string& text) {
         static const kv::re::Pattern far_where("^[A-Za-z][a-z]+ [a-z]+(?= [a-z])");
         if (auto m = far_where.search(said)) {
             const auto at = static_cast<std::size_t>(m->end(0));
-            const std::string again = said.substr(0, at) + "," + said.substr(at);
-            if (Parse p2 = parse(again); has_subject(p2) && no_worse(p2)) {
-                p = std::move(p2);
-                said = again;
-            }
+            read_instead(said.substr(0, at) + "," + said.substr(at));
         }
     }
     // "Piece by piece the window grows": a noun said twice with "by" says how, which the grammar may read as
@@ -4312,9 +4306,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 return other.second < sw && p.words[static_cast<std::size_t>(other.second)].tag == "v";
             }))
             inner = true;
-        // Nor what someone is said to say, after the one who says it ("She says the cottage looks just as it
-        // did": the grammar's verb of saying with its words after it).
-        // (So is what one is told, after the one told: "tells them they will find new lodgings".)
+        // Nor what one is told, after the one told: "tells them they will find new lodgings".
         if (sw > 2 && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
                 // (One who tells said before: not "by counting them she has worked out".)
                 return k.label[0] == 'O' && k.r == sw - 1 && k.l < k.r &&
@@ -4330,7 +4322,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                        });
             }))
             inner = true;
-        // (Not a clause of its own after a comma or a joiner: "tells the same story, and the men laugh".)
+        // Nor what someone is said to say, after the one who says it ("She says the cottage looks just as it
+        // did": the grammar's verb of saying with its words after it). (Not a clause of its own after a comma
+        // or a joiner: "tells the same story, and the men laugh".)
         if (std::any_of(pairs.begin(), pairs.end(), [&](const auto& other) {
                 if (other.first >= other.second || other.second >= sw ||
                     p.words[static_cast<std::size_t>(other.second)].tag.rfind("q", 0) != 0)
@@ -6826,6 +6820,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 // "When the rain comes, it will run down the thatch": "it" goes back to the subject of the
                 // clause said before it in the sentence, where that is nothing one films and no thing is said
                 // between.
+                bool said_of_the_clause = false;
                 for (const Subject& o : f.subjects) {
                     if (said != "it" || !o.subordinate || o.pronoun || o.noun < 0 || o.word >= s.word)
                         continue;
@@ -6842,14 +6837,15 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                             it_between = true;
                     if (on.known && !on.film && !on.creature && on.number == 1 && !thing_between &&
                         !it_between)
-                        said_of_this = true;
+                        said_of_the_clause = true;
                 }
                 subject_it = said == "it";
                 // "Some of them": some of the many said before, never of one.
                 number_strict = said == "them";
-                Resolved got = s.expletive || said_of_this ? Resolved{}
-                                           : resolve(s.pronoun, said == "it" || said == "its", s.word, kind,
-                                                     sex_said(said) != 0, sex_said(said));
+                Resolved got = s.expletive || said_of_this || said_of_the_clause
+                                   ? Resolved{}
+                                   : resolve(s.pronoun, said == "it" || said == "its", s.word, kind,
+                                             sex_said(said) != 0, sex_said(said));
                 subject_it = false;
                 number_strict = false;
                 // "In a few weeks they will hatch into small snails": what eggs hatch into, grow into or turn

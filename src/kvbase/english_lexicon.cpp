@@ -410,24 +410,32 @@ Entry entry_of(IndexPtr idx, bool plural) {
     // Which senses write the word without a capital: a word written so is not the sense that names a people
     // or a faith ("the moor rolls away": the land, not a Moor), where another sense writes it so. (Not a
     // given name, which is written with its capital: "Frank carries the sacks".)
-    std::vector<bool> written_small(static_cast<std::size_t>(std::max(idx->off_cnt, 0)), true);
+    // (`said_small`: the sense writes the word itself without a capital; `written_small`: that, or it writes
+    // only other words.)
+    const std::size_t senses = static_cast<std::size_t>(std::max(idx->off_cnt, 0));
+    std::vector<bool> written_small(senses, true), said_small(senses, false);
     for (int i = 0; i < idx->off_cnt; ++i)
         if (SynsetPtr ss = read_synset(NOUN, idx->offset[i], nullptr)) {
-            bool small = false, said = false;
+            bool said = false;
             for (int w = 0; w < ss->wcount; ++w)
                 if (ss->words[w] && lower_ascii(spaced(ss->words[w])) == word) {
                     said = true;
-                    if (!std::isupper(static_cast<unsigned char>(ss->words[w][0]))) small = true;
+                    if (!std::isupper(static_cast<unsigned char>(ss->words[w][0])))
+                        said_small[static_cast<std::size_t>(i)] = true;
                 }
-            written_small[static_cast<std::size_t>(i)] = small || !said;
+            written_small[static_cast<std::size_t>(i)] = said_small[static_cast<std::size_t>(i)] || !said;
             free_synset(ss);
         }
-    std::string capitalised = word;
-    if (!capitalised.empty())
-        capitalised[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitalised[0])));
-    const bool a_given_name = grammar_given_name(capitalised);
+    // (Asked only of a word some sense writes with a capital.)
+    std::optional<bool> a_given_name;
     const auto small_after = [&](int i) {
-        if (a_given_name) return false;
+        if (!a_given_name) {
+            std::string capitalised = word;
+            if (!capitalised.empty())
+                capitalised[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitalised[0])));
+            a_given_name = grammar_given_name(capitalised);
+        }
+        if (*a_given_name) return false;
         for (int j = i + 1; j < idx->off_cnt; ++j)
             if (written_small[static_cast<std::size_t>(j)]) return true;
         return false;
@@ -606,11 +614,8 @@ Entry entry_of(IndexPtr idx, bool plural) {
         const Chain c = chain_of(idx->offset[i]);
         if (c.instance) continue;
         std::vector<std::string> wholes;
+        if (said_small[static_cast<std::size_t>(i)]) e.capital_only = false;
         if (SynsetPtr ss = read_synset(NOUN, idx->offset[i], nullptr)) {
-            for (int w = 0; w < ss->wcount; ++w)
-                if (ss->words[w] && lower_ascii(spaced(ss->words[w])) == e.base &&
-                    !std::isupper(static_cast<unsigned char>(ss->words[w][0])))
-                    e.capital_only = false;
             for (int j = 0; j < ss->ptrcount; ++j)
                 if (ss->ptrtyp[j] == ISPARTPTR)
                     if (SynsetPtr whole = read_synset(NOUN, ss->ptroff[j], nullptr)) {
