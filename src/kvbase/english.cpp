@@ -1233,6 +1233,13 @@ std::string clause_opener(const Parse& p, int from) {
         }
         if (joined && !is_subordinator(w.low)) continue;
         if (w.low == "like" && !verb_tag(w)) return "like";
+        // ("Ellen tells them how the mill ground corn, and how the miller's men speared salmon": a second
+        // clause of how or why, "and" before it, goes on what the first was said of.)
+        if ((w.low == "how" || w.low == "why") && i >= 2 &&
+            (p.words[static_cast<std::size_t>(i - 1)].low == "and" ||
+             p.words[static_cast<std::size_t>(i - 1)].low == "or"))
+            for (int j = 2; j + 1 < i; ++j)
+                if (p.words[static_cast<std::size_t>(j)].low == w.low) return w.low;
         // ("The strap leaves her hands free, which is how a picker can fill a basket": the way it is said
         // of, no main clause.)
         if (w.low == "how" && i >= 2 && is_copula(p.words[static_cast<std::size_t>(i - 1)].low) &&
@@ -1562,6 +1569,13 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                     return k.r == static_cast<int>(head) && k.label.rfind("MX", 0) == 0;
                 });
             };
+            // (Or where it is read as the subject of the word of how: "the old boat lies still" as lies that
+            // still.)
+            const bool subject_of_how = i + 1 < ws.size() && verb_tag(ws[i + 1]) &&
+                                        std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                                            return subject_label(k.label) && k.l == static_cast<int>(i) &&
+                                                   k.r == static_cast<int>(i) + 1;
+                                        });
             if ((!subject || set_beside_only()) && i >= 2 && noun_tag(w) && noun_tag(ws[i - 1]) &&
                 verb_word(w.low) && i + 2 < ws.size() && more_adjective_than_noun(ws[i + 1].low) &&
                 look_up(ws[i - 1].low).known && look_up(ws[i - 1].low).plural != s_form(w.low)) {
@@ -2410,6 +2424,24 @@ Parse read_parse(const std::string& text) {
         if (auto m = now_and_then.search(said); m && joins_verbs)
             read_instead(said.substr(0, static_cast<std::size_t>(m->start(0))) + "sometimes" +
                          said.substr(static_cast<std::size_t>(m->end(0))));
+    }
+    // "A salmon lies still, facing into the current": "still" after a verb of how a thing stays, which the
+    // grammar reads as a verb with the verb before it as a noun or a verb of saying; read as the word of how
+    // it stands for.
+    for (std::size_t i = 2; i + 1 < p.words.size(); ++i) {
+        const Word& w = p.words[i];
+        const Word& v = p.words[i - 1];
+        if (w.low != "still" || !verb_tag(w) || verb_tag(v) || !verb_word(v.low) ||
+            !said_with_adjective(v.low))
+            continue;
+        static const kv::re::Pattern still_after(R"(\b([a-z]+) still\b)");
+        for (const auto& m : still_after.finditer(said))
+            if (m.group(1) == v.low) {
+                read_instead(said.substr(0, static_cast<std::size_t>(m.start(0))) + v.low + " quietly" +
+                             said.substr(static_cast<std::size_t>(m.end(0))));
+                break;
+            }
+        break;
     }
     // "Higher up sit dozens of cups", "Far out swims a seal": how far and where, said first with no comma
     // before the verb, which the grammar reads with no subject; read with the comma.
@@ -7303,8 +7335,19 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 const std::vector<std::string>& k = look_up(f.p.words[static_cast<std::size_t>(o)].low).kinds;
                 return std::find(k.begin(), k.end(), "body part") != k.end();
             });
+            // "She knows its fish the way a shepherd knows his flock": a possessive in a likeness, after the
+            // one the likeness names, is that one's, no thing the script speaks of.
+            const std::string in_likeness = clause_opener(f.p, at);
+            const bool likeness_own =
+                (in_likeness == "like" || in_likeness == "the way" || in_likeness == "as") &&
+                std::any_of(f.nouns.begin(), f.nouns.end(), [&](const Noun& n) {
+                    return n.idle && n.head < at && n.head > at - 6 && n.number == pn &&
+                           (n.creature || some_sense_a_person(n.word));
+                });
             object_pronoun = owned.empty();
-            Resolved got = resolve(pn, said == "its", at, "", sex_said(said) != 0, sex_said(said));
+            Resolved got = likeness_own
+                               ? Resolved{}
+                               : resolve(pn, said == "its", at, "", sex_said(said) != 0, sex_said(said));
             object_pronoun = false;
             // (The kin word may be said before the name the grammar makes the head: "his daughter Kate".)
             const bool owner_a_person =
@@ -7700,6 +7743,22 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                         best_score = score;
                     }
                 }
+                // ("The shower passes", "a shower sweeps across the field": a fixture said to go from place
+                // to place is the weather its other sense is.) (On its way past: "sweeps across", "passes
+                // on", "passes, and", "passes as quickly as it came"; not "the shower drips in the corner".)
+                static const std::set<std::string, std::less<>> on_its_way{
+                    "across", "over", "through", "past", "away", "on", "off", "along", "by", "as", "and"};
+                if (best == told.size() && e.filmable &&
+                    std::find(e.kinds.begin(), e.kinds.end(), "fixture") != e.kinds.end())
+                    for (std::size_t k = 0; k + 1 < words[i].size(); ++k)
+                        if (words[i][k] == w && !e.plural && s_form(words[i][k + 1]) &&
+                            motion_verb(words[i][k + 1]) &&
+                            (k + 2 == words[i].size() || on_its_way.count(words[i][k + 2])))
+                            for (std::size_t t = 0; t < told.size() && best == told.size(); ++t)
+                                if (const Entry& one = look_up(told[t].key);
+                                    std::find(one.kinds.begin(), one.kinds.end(), "weather") !=
+                                    one.kinds.end())
+                                    best = t, best_score = usual_score + 1;
                 if (best < told.size() && best_score > usual_score) {
                     senses[i].emplace(e.base, told[best].key);
                 }

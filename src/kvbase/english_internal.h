@@ -80,6 +80,8 @@ bool said_with_adjective(std::string_view verb);
 bool of_the_surroundings(std::string_view word);
 // The verb's usual sense is the weather's ("rain", "snowing").
 bool weather_verb(std::string_view word);
+// The verb's usual sense is a going from place to place ("passes", "sweeps").
+bool motion_verb(std::string_view word);
 // The verb's usual sense is what a living thing does with its body: eating, drinking, sleeping ("eats",
 // "sleeps").
 bool living_verb(std::string_view word);

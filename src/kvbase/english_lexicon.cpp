@@ -1078,6 +1078,15 @@ bool weather_verb(std::string_view word) {
     });
 }
 
+bool motion_verb(std::string_view word) {
+    static std::mutex m;
+    static std::unordered_map<std::string, bool> cache;
+    return asked_once(cache, m, lower_ascii(word), [](std::string key) {
+        const std::vector<std::string> files = verb_files(key);
+        return !files.empty() && files.front() == "verb.motion";
+    });
+}
+
 bool living_verb(std::string_view word) {
     static std::mutex m;
     static std::unordered_map<std::string, bool> cache;

@@ -1989,6 +1989,23 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // A noun said of many before a helping verb is the subject, not a verb.
         {{"Beech boards must season slowly, a year for each inch of thickness, or they will split."},
          {"board"}},
+        // "Still" after a verb of how a thing stays is a word of how, not a verb.
+        {{"In the corner of the yard, the old cart lies still, facing the gate."}, {"cart"}},
+        // A possessive in a likeness is the likeness's own: the one that "his" names is never the trout,
+        // and "it" later is.
+        {{"The trout are gathering below the weir.", "Now and then one of them leaps at the weir.",
+          "It hangs in the air for a moment.",
+          "Mara, the keeper, has watched this water for years, and she knows its fish the way a shepherd "
+          "knows his flock.",
+          "In the lowest pool of the ladder, a trout rests near the wall.", "It is gathering its strength."},
+         {"trout", "trout", "trout", "keeper", "trout", "trout"}},
+        // A second clause of how, "and" before it, is no main clause.
+        {{"Anna tells them how the mill once ground corn, and how the miller's boys fished by lamplight."},
+         {"woman"}},
+        // A shower on its way past is the weather; one that drips in a bathroom is the fixture.
+        {{"A cold wind blows from the north, and a shower sweeps across the hill."}, {"-"}},
+        {{"Then the shower passes, and the sun comes out."}, {"-"}},
+        {{"The shower drips in the corner of the bathroom."}, {"shower"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
