@@ -228,6 +228,10 @@ bool is_object_pronoun(std::string_view w) {
 }
 // An article or a possessive: what opens a noun's phrase.
 bool is_determiner(std::string_view w) { return w == "a" || w == "an" || is_definite(w) || possessive_number(w); }
+// A determiner, or "every" or "each", which open a noun phrase as one does ("every farmer").
+bool opens_a_noun(std::string_view w) {
+    return is_determiner(w) || w == "every" || w == "each";
+}
 // "Have" in its forms, which the grammar may link as a noun ("the crew have seen").
 bool is_have(std::string_view w) {
     return w == "have" || w == "has" || w == "had";
@@ -597,6 +601,51 @@ Parse parse(const std::string& text) {
                 if (w.low == "'s" && w.tag == "v") ++odd;
                 // Nor is "in" a measure of inches ("four divers in faded wetsuits", not four of some inches).
                 if (w.low == "in" && w.tag == "u") ++odd;
+                // Nor is a verb that reports words one whose usual sense says nothing, said of a verb whose
+                // subject is across a comma ("inside the first vat, a dozen hides lie folded": not the vat
+                // folded, as the hides lie).
+                if (w.tag.rfind("q", 0) == 0 && !w.low.empty() &&
+                    std::isalpha(static_cast<unsigned char>(w.low[0])) && !telling_verb(w.low))
+                    for (int k = 0; k < links; ++k) {
+                        if (std::string_view(linkage_get_link_label(lk, k))[0] != 'E' ||
+                            static_cast<int>(linkage_get_link_lword(lk, k)) != j)
+                            continue;
+                        const auto said_of = linkage_get_link_rword(lk, k);
+                        for (int q = 0; q < links; ++q) {
+                            if (std::string_view(linkage_get_link_label(lk, q))[0] != 'S' ||
+                                linkage_get_link_rword(lk, q) != said_of)
+                                continue;
+                            for (auto c = linkage_get_link_lword(lk, q) + 1; c < static_cast<std::size_t>(j);
+                                 ++c)
+                                if (split_word(linkage_get_word(lk, c)).low == ",") {
+                                    ++odd;
+                                    break;
+                                }
+                        }
+                    }
+                // Nor is a word said more as an adjective a noun after another adjective, its own noun read
+                // as that noun's verb ("a long low shed stands" as the low that shed).
+                if (j > 2 && j + 1 < static_cast<int>(linkage_get_num_words(lk)) &&
+                    w.tag.rfind("n", 0) == 0 && more_adjective_than_noun(w.low)) {
+                    const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
+                    if (before.tag.rfind("a", 0) == 0 && next.tag.rfind("v", 0) == 0 && known_noun(next.low))
+                        for (int k = 0; k < links; ++k)
+                            if (std::string_view(linkage_get_link_label(lk, k))[0] == 'S' &&
+                                static_cast<int>(linkage_get_link_lword(lk, k)) == j &&
+                                static_cast<int>(linkage_get_link_rword(lk, k)) == j + 1)
+                                ++odd;
+                }
+                // Nor is "like" a verb after a verb's "-s" form read as a noun "and" joins to a verb ("every
+                // joint creaks and cracks like a ship", not the cracks that like a ship).
+                if (w.low == "like" && w.tag.rfind("v", 0) == 0 && j > 3) {
+                    const Word s_verb = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    const Word joiner = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 2)));
+                    const Word first = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 3)));
+                    if (s_verb.tag.rfind("n", 0) == 0 && s_form(s_verb.low) && verb_word(s_verb.low) &&
+                        (joiner.low == "and" || joiner.low == "or") && first.tag.rfind("v", 0) == 0)
+                        ++odd;
+                }
                 // Creatures said as many are no verb before another verb ("the old farm dogs lie stretched
                 // out" as the farm dogging).
                 if (j > 1 && j + 1 < static_cast<int>(linkage_get_num_words(lk)) &&
@@ -1233,6 +1282,8 @@ std::string clause_opener(const Parse& p, int from) {
         }
         if (joined && !is_subordinator(w.low)) continue;
         if (w.low == "like" && !verb_tag(w)) return "like";
+        // ("Pressing each hide to feel how dry it is": a clause of how, after the verb it is said of.)
+        if (w.low == "how" && i >= 2 && verb_tag(p.words[static_cast<std::size_t>(i - 1)])) return "how";
         // ("Ellen tells them how the mill ground corn, and how the miller's men speared salmon": a second
         // clause of how or why, "and" before it, goes on what the first was said of.)
         if ((w.low == "how" || w.low == "why") && i >= 2 &&
@@ -1635,6 +1686,14 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                 tries.push_back({i, "small"});
                 continue;
             }
+            // (Or one read as a noun after another adjective, its noun then read as a verb: "a long low shed
+            // stands" as the low that shed.)
+            if (noun_tag(w) && more_adjective_than_noun(w.low) && ws[i - 1].tag.rfind("a", 0) == 0 &&
+                i >= 3 && is_determiner(ws[i - 2].low) && i + 1 < ws.size() && verb_tag(ws[i + 1]) &&
+                known_noun(ws[i + 1].low)) {
+                tries.push_back({i, "small"});
+                continue;
+            }
             // (Not after a preposition, which the grammar tags as it may a plural: "shaped like bottles".)
             const bool after_noun = noun_tag(ws[i - 1]) && ws[i - 1].tag != "p" && before.known;
             if (after_noun && (noun_tag(w) || w.tag == "null") && s_form(w.low) && !before.plural)
@@ -1668,7 +1727,7 @@ Parse with_stand_ins(const std::string& text, Parse p) {
         std::size_t best_at = 0;
         for (const auto& [i, stand_in] : tries) {
             if (only_odd && stand_in != "moves" && stand_in != "move" && stand_in != "is" &&
-                stand_in != "are" && stand_in != "thing")
+                stand_in != "are" && stand_in != "thing" && stand_in != "small")
                 continue;
             std::optional<std::string> again = said_instead(said_now, ws, i, stand_in);
             if (!again) continue;
@@ -1975,8 +2034,14 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
             }
         }
         // (A pronoun a preposition leads is no subject: "On it turns a brass ring".)
+        // (Nor "there is" after the place, where the grammar read it so: "Above the lathe there is a rack".)
+        const bool there_is =
+            w == "there" && is_copula(l[i + 1]) &&
+            std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                return k.label.rfind("SF", 0) == 0 && p.words[static_cast<std::size_t>(k.l)].low == "there";
+            });
         if (w == "." || w == "!" || w == "?" || w == ";" || w == "we" || w == "i" || is_subordinator(w) ||
-            w == "but" || w == "or" || (pronoun_number(w) > 0 && !led_by(before)))
+            w == "but" || w == "or" || (pronoun_number(w) > 0 && !led_by(before)) || there_is)
             return false;
         // (A name after the place is its subject, "At noon Angus walks"; not one a preposition or another
         // name leads, "At the bottom of Harrow Lane".)
@@ -2006,7 +2071,8 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
         // morning the baker stands", "At half past five the bookseller turns").
         // (Not after a word of how many, "all the walls"; a noun that is an adjective too ends the place,
         // "In the square the bell tower strikes".)
-        if (is_determiner(w) && !led_by(before) && before != "," &&
+        // ("In those days every farmer in the valley needed a cart".)
+        if (opens_a_noun(w) && !led_by(before) && before != "," &&
             (!adjective(before) || !more_adjective_than_noun(before) || number_word(before)))
             return false;
     }
@@ -2256,8 +2322,21 @@ Parse read_parse(const std::string& text) {
                 return k.label.rfind("SJ", 0) == 0 &&
                        (k.l == static_cast<int>(comma) || k.r == static_cast<int>(comma));
             });
+            // (Or where its subject is the place's own noun: "Inside the first vat, a dozen hides lie
+            // folded" read as the vat folded; not "At eight o'clock Kofi, the newsreader, slips in".)
+            // (The noun right after the preposition and its determiner and words of what sort.)
+            std::size_t place_noun = 2;
+            while (place_noun < comma && !noun_tag(p.words[place_noun]) &&
+                   (is_determiner(p.words[place_noun].low) || p.words[place_noun].tag.rfind("a", 0) == 0))
+                ++place_noun;
+            const bool subject_in_place = std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                return subject_label(k.label) && !inverted_label(k.label) &&
+                       k.l == static_cast<int>(place_noun) && noun_tag(p.words[place_noun]) &&
+                       k.r > static_cast<int>(comma);
+            });
             // (Only where the whole then has no subject: "a line of men ... stand" is read well as it is.)
-            if (comma < p.words.size() && !verb_before && listed_across && !has_subject(p)) {
+            if (comma < p.words.size() && !verb_before &&
+                ((listed_across && !has_subject(p)) || subject_in_place)) {
                 Parse right = read_parse(m->group(2));
                 // (The listing across the comma is wrong whatever else the clause alone leaves unread.)
                 // (Its subject a noun as the grammar reads it alone, not "the old" of "in the old roof sit".)
@@ -2275,6 +2354,32 @@ Parse read_parse(const std::string& text) {
                         return w.tag.rfind("n", 0) == 0 || pronoun_number(w.low);
                     });
                 if (noun_subject) return with_words_before(m->group(1), right);
+            }
+        }
+    }
+    // "When the iron is hot enough, Owen and Beth lift the tyre": a clause said first whose last word the
+    // grammar lists across its comma with the main clause's subject, as more of the ones who lift ("enough,
+    // Owen and Beth"). The main clause is read alone, and the clause before it with no subject of its own.
+    {
+        static const kv::re::Pattern clause_then(R"(^([A-Z][a-z]+ [^,]*), ([A-Za-z].*[a-z][.!?])$)");
+        if (auto m = clause_then.match(text);
+            m && is_subordinator(lower_ascii(m->group(1).substr(0, m->group(1).find(' '))))) {
+            std::size_t comma = 1;
+            while (comma < p.words.size() && p.words[comma].low != ",") ++comma;
+            const bool verb_before =
+                std::any_of(p.words.begin() + 1, p.words.begin() + static_cast<std::ptrdiff_t>(comma),
+                            [](const Word& w) { return verb_tag(w); });
+            // (A word after the clause's verb, listed with what comes after the comma: not "when the nets,
+            // the ropes and the floats are in".)
+            const bool listed_across = std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                return k.label.rfind("SJl", 0) == 0 && k.r == static_cast<int>(comma) && k.l < k.r &&
+                       std::any_of(p.words.begin() + 1, p.words.begin() + k.l,
+                                   [](const Word& w) { return verb_tag(w); });
+            });
+            if (comma < p.words.size() && verb_before && listed_across) {
+                Parse right = read_parse(m->group(2));
+                if (has_subject(right) && flaws(right) <= flaws(p))
+                    return with_words_before(m->group(1), right);
             }
         }
     }
@@ -2968,7 +3073,8 @@ Parse read_parse(const std::string& text) {
             const bool led = is_place_preposition(before) || before == "on" || before == "at" ||
                              before == "in" || before == "of" || before == "to" || before == "with" ||
                              before == "for";
-            if (is_determiner(w) && !led) break;
+            // ("In those days every farmer in the valley needed a cart".)
+            if (opens_a_noun(w) && !led) break;
             // (A preposition of place leads another phrase of the place, though the grammar read it as a
             // verb: "among the rubble near the sheds", "among the old sacks round the barrels".)
             if (is_place_preposition(w)) continue;
@@ -3682,6 +3788,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                  noun_tag(p.words[i - 1]))) &&
               look_up(p.words[i + 1].low).known && look_up(p.words[i + 1].low).plural)))
             continue;
+        // (Nor an adjective the grammar read as a noun, listed with adjectives after it: "the shop cat, fat
+        // and grey and idle".)
+        if (i + 2 < nw && adjective(w.low) && !is_determiner(p.words[i - 1].low) &&
+            (p.words[i + 1].low == "and" || p.words[i + 1].low == "or") &&
+            p.words[i + 2].tag.rfind("a", 0) == 0 && !noun_tag(p.words[i + 3 < nw ? i + 3 : i + 2]))
+            continue;
         Noun n;
         n.head = n.first = static_cast<int>(i);
         const Entry& head = look_up(w.low);
@@ -4259,11 +4371,16 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 std::any_of(p.links.begin(), p.links.end(),
                             [&](const Link& o) { return o.r == k.l && o.label.rfind("J", 0) == 0; }) &&
                 std::any_of(pairs.begin(), pairs.end(), [&](const auto& other) {
-                    // (In that subject's own clause: not ", and at the top the tank was filled".)
+                    // (In that subject's own clause: not ", and at the top the tank was filled". A comma
+                    // before where it went goes on the clause: "travelled south, to markets in cities the
+                    // fishermen would never see".)
                     if (other.first >= k.l) return false;
                     for (int j = other.first + 1; j < k.l; ++j) {
                         const std::string& x = p.words[static_cast<std::size_t>(j)].low;
-                        if (x == "," || x == ";" || x == "and" || x == "but" || x == "or") return false;
+                        const std::string& next = p.words[static_cast<std::size_t>(j) + 1].low;
+                        if ((x == "," && !opens_a_place(next) && next != "to") || x == ";" || x == "and" ||
+                            x == "but" || x == "or")
+                            return false;
                     }
                     return true;
                 }))
@@ -4737,11 +4854,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             // (So is a part's word read in a longer phrase that names someone: "her hired hand".)
             // (So is a group of people: "its crew, two sisters from the north, wave".)
             const Entry& held_entry = look_up(p.words[static_cast<std::size_t>(target)].low);
-            // (Said with a possessive, and no sense of it a group of animals: not "their flock".)
+            // (Said with a possessive, and no sense of it a group of animals: not "their flock". A sort of
+            // the biologists' is no such group: "his family".)
             const std::vector<int> owners_of = links_of(p, target, "D", true);
             const bool people_group =
                 held >= 0 && social_group(held_entry) && !of_animal_groups(held_entry.kinds) &&
-                !of_animal_groups(held_entry.other_kinds) &&
+                std::find(held_entry.other_kinds.begin(), held_entry.other_kinds.end(), "animal group") ==
+                    held_entry.other_kinds.end() &&
                 std::any_of(owners_of.begin(), owners_of.end(), [&](int d) {
                     return possessive_number(p.words[static_cast<std::size_t>(d)].low) != 0;
                 });
@@ -6037,9 +6156,13 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             bound[a->group(2)] = {the(a->group(1)), false};
             if (a->participated(3)) bound[a->group(3)] = {the(a->group(1)), false};
             as_person(a->group(1));
-            // "his dog, Lola, a curly little dog": what is set beside the thing keeps its comma.
+            // "his dog, Lola, a curly little dog": what is set beside the thing keeps its comma; so do words
+            // of how it is ("the shop cat, Bruno, fat and grey").
             const std::string after = said.substr(static_cast<std::size_t>(a->end(0)));
-            const bool beside = kv::re::match("^ (?:an?|the) ", after).has_value();
+            const auto how_it_is = kv::re::match("^ ([a-z]+)(?:,| and\\b| or\\b|[.!?])", after);
+            const bool beside =
+                kv::re::match("^ (?:an?|the) ", after).has_value() ||
+                (how_it_is && adjective(how_it_is->group(1)) && more_modifier_than_verb(how_it_is->group(1)));
             said = said.substr(0, static_cast<std::size_t>(a->end(1))) + (beside ? "," : "") + after;
         }
         // "Luc, the young guide who helps her, is ...": the thing set off by commas after the name.
@@ -6048,22 +6171,23 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // of two words, said after by its first.)
         // ("Kham, the oldest of the keepers,": one of the things said after "of"; "Megan, the Stowford
         // bowler,": a name among the words before the thing; "Morag MacLeod, the crofter,", "Iain, Morag's
-        // brother,", "Irene, its driver,".) ("Fly, his old black and white collie,": two words of what sort
-        // "and" joins.)
+        // brother,", "Irene, its driver,", "Erik, a fisherman like his father,": not the one of the
+        // likeness.)
+        // ("Fly, his old black and white collie,": two words of what sort "and" joins.)
         static const kv::re::Pattern name_set_beside(
             "(?:^|(?<=[a-z,;] ))((?:[Oo]ld |[Yy]oung |[Ll]ittle )?)" + NAME + "((?: " + SURNAME +
             ")?), (?:the|an?|his|her|its|their|our|[A-Z][a-z]+'s) (?:\\p{Ll}+'s )?(?:[A-Za-z-]+ (?:and "
             "[a-z-]+ )?"
             "){0,3}?([a-z]+)"
             "(?: of (?:the|his|her|their) (?:[a-z]+ )??([a-z]+))?(?: who\\b| that\\b|,| "
-            "(?:from|of|with|in|at|on)\\b|[.!?]$)");
+            "(?:from|of|with|in|at|on|like)\\b|[.!?]$)");
         // ("Nell, a broad, sunburnt clam digger who": words of what sort, one after another, before the
         // thing.)
         static const kv::re::Pattern name_set_beside_listed(
             "(?:^|(?<=[a-z,;] ))((?:[Oo]ld |[Yy]oung |[Ll]ittle )?)" + NAME + "((?: " + SURNAME +
             ")?), (?:the|an?|his|her|its|their|our) (?:[a-z-]+, )+(?:[A-Za-z-]+ ){0,3}?([a-z]+)"
             "(?: of (?:the|his|her|their) (?:[a-z]+ )??([a-z]+))?(?: who\\b| that\\b|,| "
-            "(?:from|of|with|in|at|on)\\b|[.!?]$)");
+            "(?:from|of|with|in|at|on|like)\\b|[.!?]$)");
         // (Each such name the sentence sets off: "Jonas, the electrician, and Priya, the rope technician,".)
         for (std::size_t look_from = 0, round = 0; round < 4; ++round) {
             auto l = name_set_beside.search(said, look_from);
@@ -6872,6 +6996,18 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                         said_of_the_clause = true;
                 }
                 subject_it = said == "it";
+                // "They lift their heads": a pronoun whose own part of a body the sentence goes on to say is
+                // a creature's.
+                static const std::map<std::string, std::string, std::less<>> owner_of{
+                    {"they", "their"}, {"it", "its"}, {"he", "his"}, {"she", "her"}};
+                if (const auto own = owner_of.find(said); own != owner_of.end())
+                    for (const auto& [at, pos] : f.possessives)
+                        if (pos == own->second && at > s.word)
+                            for (int o : links_of(f.p, at, "D", false)) {
+                                const std::vector<std::string>& k =
+                                    look_up(f.p.words[static_cast<std::size_t>(o)].low).kinds;
+                                if (std::find(k.begin(), k.end(), "body part") != k.end()) of_a_body = true;
+                            }
                 // "Some of them": some of the many said before, never of one.
                 number_strict = said == "them";
                 Resolved got = s.expletive || said_of_this || said_of_the_clause
@@ -6880,6 +7016,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                                              sex_said(said) != 0, sex_said(said));
                 subject_it = false;
                 number_strict = false;
+                of_a_body = false;
                 // "In a few weeks they will hatch into small snails": what eggs hatch into, grow into or turn
                 // into is what the sentence is about.
                 if (!s.expletive && !got.word.empty() && !look_up(got.word).creature)

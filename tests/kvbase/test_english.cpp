@@ -2006,6 +2006,42 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"A cold wind blows from the north, and a shower sweeps across the hill."}, {"-"}},
         {{"Then the shower passes, and the sun comes out."}, {"-"}},
         {{"The shower drips in the corner of the bathroom."}, {"shower"}},
+        // A name set beside what the person is: not the one a likeness after it names.
+        {{"Lars, a boatman like his father, has been out on the lake since dawn."}, {"boatman"}},
+        // A clause said first whose last word the grammar lists with the names after its comma.
+        {{"When the glass is hot enough, Mara and Tom lift it from the furnace."}, {"woman+man"}},
+        // "Like" after a verb's "-s" form "and" joins to a verb is the likeness, not a verb.
+        {{"As it cools, the band shrinks and squeezes the hub so hard that every joint creaks and cracks "
+          "like "
+          "a ship in a storm."},
+         {"band"}},
+        // A clause of how after its verb, and a clause said of a noun without "that" after a comma of where.
+        {{"Ida walks along the rows, pressing each loaf to feel how firm it is."}, {"woman"}},
+        {{"Salted cod from this harbour travelled north in crates, to towns the fishermen would never "
+          "visit."},
+         {"cod"}},
+        // Words of how a thing is, after its name: the thing keeps its comma.
+        {{"By the stove sleeps the old dog, Bess, thin and grey and quiet."}, {"dog"}},
+        // "Every" opens the subject after a time said first: no verb said before its thing.
+        {{"In those days every fisherman in the bay owned a boat, and most of the boats came from this "
+          "yard."},
+         {"fisherman+boat"}},
+        // An adjective the grammar reads as a noun after another, its noun read as a verb.
+        {{"A long low shed with a tin roof stands behind the cottages."}, {"shed"}},
+        // "There is" after a place is read as it is; "each one" then is one of the many said.
+        {{"Above the bench there is a shelf for the planes, and each one sits in its own groove."},
+         {"shelf+plane"}},
+        // The noun of a place said first is not the subject of the clause after its comma.
+        {{"Inside the big tub, a dozen hides lie folded in the cold water."}, {"hide"}},
+        {{"Out in the open sea, a long day's sail from the mainland, lies a small island ringed with black "
+          "rocks."},
+         {"-"}},
+        // "They" with a part of a body of their own is a creature; "his family" is the family.
+        {{"A herd of goats grazes on the slope, and their bells ring as they move.",
+          "They lift their heads to watch the walkers."},
+         {"goat+bell", "goat"}},
+        {{"Owen is the thatcher.", "His family have thatched roofs in this valley for generations."},
+         {"thatcher", "family"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
