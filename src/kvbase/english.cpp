@@ -4006,6 +4006,16 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                      is_a(a, "toy")))
                     n.film = true;
         n.number = best->plural || head.plural || w.tag == "p" ? 2 : 1;
+        // ("His hands move": a plural the lexicon has as a word of its own too, a guardianship, said as many
+        // by the grammar's links.)
+        if (n.number == 1 && n.first == n.head && head.known && head.base == w.low && w.low.ends_with("s") &&
+            look_up(singular_by_rule(w.low)).known &&
+            std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                return (k.l == static_cast<int>(i) && k.label.rfind("Sp", 0) == 0) ||
+                       (k.r == static_cast<int>(i) &&
+                        (k.label.rfind("Dmc", 0) == 0 || k.label.rfind("SIp", 0) == 0));
+            }))
+            n.number = 2;
         // A word the lexicon lacks, said as many, is named by its singular as a known word is ("the
         // pluckers"). (The grammar guesses its number from its links: "the pluckers come".) (Not a name the
         // grammar knows as one: "Elias".)
@@ -4484,6 +4494,11 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                         return false;
                 return true;
             }))
+            inner = true;
+        // (Nor "all" or "both" after a pronoun a verb acts on, which is its own: "taps it all round".)
+        if ((sw_low == "all" || sw_low == "both") && sw > 1 &&
+            (p.words[static_cast<std::size_t>(sw) - 1].low == "it" ||
+             p.words[static_cast<std::size_t>(sw) - 1].low == "them"))
             inner = true;
         if (inner) continue;
         std::vector<int> parts = conjuncts(sw);
@@ -5819,8 +5834,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             std::string untitled = said;
             for (const auto& m : work_titled.finditer(said)) {
                 const std::string title = lower_ascii(m.group(1));
-                if (!work_title(m.group(1)) || !a_person_name(m.group(2)) || bound.count(m.group(2)) ||
-                    said_to_be.count(m.group(2)))
+                // (A title is one worker's, never many: "Tanners Lane" is a street.)
+                if (!work_title(m.group(1)) || look_up(title).plural || !a_person_name(m.group(2)) ||
+                    bound.count(m.group(2)) || said_to_be.count(m.group(2)))
                     continue;
                 bound[m.group(2)] = {the(title), false};
                 if (m.participated(3) && !bound.count(m.group(3))) bound[m.group(3)] = {the(title), false};
@@ -6554,6 +6570,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
         bool of_a_body = false;
         bool subject_it = false;  // resolving the subject "it", not "its"
         bool number_strict = false;  // resolving "them" of "some of them"
+        bool each_one = false;       // resolving "each one" said alone, one of many
         // Resolving "her" said as an object ("stare at her"), which never means a subject said after it.
         bool object_pronoun = false;
         auto resolve_as = [&](int number, bool it, int pos, const std::string& kind, bool he_she,
@@ -6702,7 +6719,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     !(skip_pair &&
                       std::any_of(mine.begin(), mine.end(),
                                   [&](const Mention& o) { return o.main && o.word == m->word; })) &&
-                    (m->creature || !creature_before || acted_on(m->pos)))
+                    (m->creature || !creature_before || acted_on(m->pos) || each_one))
                     return {m->word, static_cast<long>(si), {}};
             for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back) {
                 std::size_t k = si - static_cast<std::size_t>(back);
@@ -7010,6 +7027,9 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                             }
                 // "Some of them": some of the many said before, never of one.
                 number_strict = said == "them";
+                // ("A rack for the chisels, and each one hangs in its own slot": one of the many this
+                // sentence has just named, whatever creatures were said before.)
+                each_one = s.pronoun == 2 && s.head_number == 1;
                 Resolved got = s.expletive || said_of_this || said_of_the_clause
                                    ? Resolved{}
                                    : resolve(s.pronoun, said == "it" || said == "its", s.word, kind,
@@ -7017,6 +7037,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 subject_it = false;
                 number_strict = false;
                 of_a_body = false;
+                each_one = false;
                 // "In a few weeks they will hatch into small snails": what eggs hatch into, grow into or turn
                 // into is what the sentence is about.
                 if (!s.expletive && !got.word.empty() && !look_up(got.word).creature)
@@ -7748,6 +7769,34 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         for (const auto& [i, base] : untold)
             if (const auto to = switched.find(base); to != switched.end())
                 senses[i].emplace(base, to->second);
+        // ("The needle flashes up and down" in a cobbler's shop: a part of a plant, where no plant is said
+        // near and no whole tells another part, is the tool another sense makes it.)
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            // (Any word whose usual sense is a plant, though a verb's form too, "under the pines", or growing
+            // plants, "the forest".)
+            bool plant_near = false;
+            for (std::size_t j = i >= 2 ? i - 2 : 0; j < texts.size() && j <= i + 2; ++j)
+                for (const std::string& w : words[j])
+                    if (const Entry& x = look_up(w); x.known)
+                        plant_near = plant_near ||
+                                     std::find_if(x.kinds.begin(), x.kinds.end(), [](const std::string& k) {
+                                         return k == "plant" || k == "vegetation";
+                                     }) != x.kinds.end();
+            if (plant_near || is_title(texts[i])) continue;
+            for (const std::string& w : words[i]) {
+                const Entry& e = look_up(w);
+                if (!e.known || e.filmable || senses[i].count(e.base) ||
+                    std::find(e.kinds.begin(), e.kinds.end(), "plant part") == e.kinds.end())
+                    continue;
+                for (const Told& t : senses_told(w))
+                    if (const Entry& one = look_up(t.key);
+                        one.filmable &&
+                        std::find(one.kinds.begin(), one.kinds.end(), "implement") != one.kinds.end()) {
+                        senses[i].emplace(e.base, t.key);
+                        break;
+                    }
+            }
+        }
     }
     // A word said once as made of a solid stuff ("a worn leather case") is that made thing wherever the
     // script says it after ("The case holds everything she needs"), though its usual sense is no thing one

@@ -2042,6 +2042,35 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"goat+bell", "goat"}},
         {{"Owen is the thatcher.", "His family have thatched roofs in this valley for generations."},
          {"thatcher", "family"}},
+        // "Each one" said alone is one of the many the sentence has just named, whatever creatures came
+        // before.
+        {{"The shepherds of the past kept their tools in this hut.",
+          "Above the bench there is a rack for the knives, and each one hangs on its own hook."},
+         {"shepherd", "rack+knife"}},
+        // A part of a plant where no plant is said near is the tool another sense makes it.
+        {{"Lena sits at the old machine to stitch the uppers.",
+          "The needle flashes up and down, and the thread pulls the pieces together."},
+         {"-", "needle+thread"}},
+        {{"Needles cover the floor of the forest."}, {"-"}},
+        // A plural the lexicon has as a word of its own too is many where the grammar says so: "they" after
+        // "his hands" are his.
+        {{"Tomas sews the welts by hand with two needles and a waxed thread.",
+          "His hands move in and out, and they never seem to hurry."},
+         {"man", "man"}},
+        // "All" after a pronoun a verb acts on is no subject.
+        {{"Tomas, the cobbler, cuts the leather.",
+          "Offcuts fall to the floor and curl there like dry leaves.", "He sets the boot on an iron last.",
+          "Then he presses the new heel into place and taps it all round with a light hammer, driving in "
+          "little brass pins one after another."},
+         {"cobbler", "offcut", "cobbler", "cobbler"}},
+        // A plural before a name is no title: "Millers Lane" is a street.
+        {{"The Bakers of Millers Lane.",
+          "Halfway down Millers Lane, between a chemist and a closed bank, stands a small shop with a red "
+          "door.",
+          "In those days every street in the town had its own trade, and the bakers of Millers Lane sold "
+          "bread "
+          "to the whole valley."},
+         {"-", "shop", "baker"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
