@@ -3955,11 +3955,15 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                                       const int sex = sex_said(x.low);
                                       return sex != 0 && (w.tag == "b" || (sex > 0) == (w.tag == "m"));
                                   });
+        // (A river's name said bare is someone's: a river is "the Lena".)
+        const bool river_name =
+            p.words[i - 1].low != "the" &&
+            std::find(as_given.kinds.begin(), as_given.kinds.end(), "body of water") != as_given.kinds.end();
         const bool given_subject =
             (capital_given_name || called_after ||
              (given_name_tag(w) && (!as_given.known || as_given.proper || names_plural))) &&
             (s_subjects.count(static_cast<int>(i)) || joined_subjects.count(static_cast<int>(i))) &&
-            !is_a(w.low, "way") && (!proper_of_no_one(w.low) || names_plural);
+            !is_a(w.low, "way") && (!proper_of_no_one(w.low) || names_plural || river_name);
         if (n.first == n.head && (people.count(n.word) || given_subject)) {
             n.film = n.creature = true;
             // (As a name the lexicon lacks: no goddess's plural, whom a "he" may be.)
@@ -4735,7 +4739,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                                    (p.words[t + 1].low == "in" || p.words[t + 1].low == "at")) &&
                                  known_noun(p.words[t + 1].low)))
                                 continue;
-                            if (known_noun(tw) && (is_a(tw, "time period") || is_a(tw, "clock time")))
+                            // (Not a word said more as an adjective, some rare sense of it a time: "it is
+                            // full of water" is no full moon.)
+                            if (known_noun(tw) && !more_adjective_than_noun(tw) &&
+                                (is_a(tw, "time period") || is_a(tw, "clock time")))
                                 s.expletive = true;
                             // (Or the clock's: "It is five o'clock", "it is half past six".)
                             const std::string next = t + 1 < nw ? p.words[t + 1].low : "";
@@ -6714,8 +6721,17 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     }))
                     opener_ends = pos - 1;
             }
+            // ("Sunna saves it the heads of the herring, and it eats them": the "it" the sentence said first
+            // means what the later one does, which nothing named after the first is.)
+            int it_before = pos;
+            if (it && number == 1)
+                for (int w = 1; w < pos; ++w)
+                    if (f.p.words[static_cast<std::size_t>(w)].low == "it") {
+                        it_before = w;
+                        break;
+                    }
             for (auto m = named.rbegin(); m != named.rend(); ++m)
-                if (m->pos < pos && m->number == number && fits(*m, true) && m->pos > opener_ends &&
+                if (m->pos < it_before && m->number == number && fits(*m, true) && m->pos > opener_ends &&
                     !(skip_pair &&
                       std::any_of(mine.begin(), mine.end(),
                                   [&](const Mention& o) { return o.main && o.word == m->word; })) &&

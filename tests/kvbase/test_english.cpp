@@ -2050,7 +2050,7 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // A part of a plant where no plant is said near is the tool another sense makes it.
         {{"Lena sits at the old machine to stitch the uppers.",
           "The needle flashes up and down, and the thread pulls the pieces together."},
-         {"-", "needle+thread"}},
+         {"woman", "needle+thread"}},
         {{"Needles cover the floor of the forest."}, {"-"}},
         // A plural the lexicon has as a word of its own too is many where the grammar says so: "they" after
         // "his hands" are his.
@@ -2071,6 +2071,15 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "bread "
           "to the whole valley."},
          {"-", "shop", "baker"}},
+        // A given name the lexicon has as a river's is someone's, said bare; the river has its article.
+        {{"Lena sits at the old machine to stitch the uppers."}, {"woman"}},
+        {{"The Lena flows north to the sea."}, {"-"}},
+        // A second "it" means what the first did, not a thing named after the first.
+        {{"Anna, the harbour master, mends a net.", "A grey cat waits on the jetty every evening.",
+          "Anna saves it the heads of the mackerel, and it eats them slowly on a flat rock."},
+         {"master", "cat", "master+cat"}},
+        // A word said more as an adjective is no time: "it is full of ..." is the thing's.
+        {{"A copper kettle sits over a low fire.", "It is full of bark and water."}, {"kettle", "kettle"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
