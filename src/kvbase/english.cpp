@@ -1620,13 +1620,6 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                     return k.r == static_cast<int>(head) && k.label.rfind("MX", 0) == 0;
                 });
             };
-            // (Or where it is read as the subject of the word of how: "the old boat lies still" as lies that
-            // still.)
-            const bool subject_of_how = i + 1 < ws.size() && verb_tag(ws[i + 1]) &&
-                                        std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
-                                            return subject_label(k.label) && k.l == static_cast<int>(i) &&
-                                                   k.r == static_cast<int>(i) + 1;
-                                        });
             if ((!subject || set_beside_only()) && i >= 2 && noun_tag(w) && noun_tag(ws[i - 1]) &&
                 verb_word(w.low) && i + 2 < ws.size() && more_adjective_than_noun(ws[i + 1].low) &&
                 look_up(ws[i - 1].low).known && look_up(ws[i - 1].low).plural != s_form(w.low)) {
@@ -2305,14 +2298,16 @@ Parse read_parse(const std::string& text) {
     Parse p = parse(text);
     // "Under its new coat of reed, the old cottage will stay warm all winter": a place said first and set off
     // by a comma, which the grammar lists with the clause's subject as one thing ("coat ..., the cottage"),
-    // leaving no subject.
-    // The clause is read alone, and the place before it with no subject of its own.
-    {
-        static const kv::re::Pattern place_then(R"(^([A-Z][a-z]+ [^,]*), ([a-z].*[a-z][.!?])$)");
-        if (auto m = place_then.match(text);
-            m && opens_a_place(lower_ascii(m->group(1).substr(0, m->group(1).find(' '))))) {
-            std::size_t comma = 1;
-            while (comma < p.words.size() && p.words[comma].low != ",") ++comma;
+    // leaving no subject; so is a clause said first whose last word the grammar lists across its comma with
+    // the main clause's subject, as more of the ones who lift ("When the iron is hot enough, Owen and Beth
+    // lift the tyre": "enough, Owen and Beth"). The clause after the comma is read alone, and the words
+    // before it with no subject of their own.
+    static const kv::re::Pattern first_then(R"(^([A-Z][a-z]+ [^,]*), ([A-Za-z].*[a-z][.!?])$)");
+    if (const auto m = first_then.match(text)) {
+        const std::string first = lower_ascii(m->group(1).substr(0, m->group(1).find(' ')));
+        std::size_t comma = 1;
+        while (comma < p.words.size() && p.words[comma].low != ",") ++comma;
+        if (opens_a_place(first) && std::islower(static_cast<unsigned char>(m->group(2)[0]))) {
             // (No verb before the comma, nor a verb's "-s" form the grammar read as a noun: "Behind her trots
             // her pony, a fat little grey".)
             const bool verb_before =
@@ -2356,16 +2351,7 @@ Parse read_parse(const std::string& text) {
                 if (noun_subject) return with_words_before(m->group(1), right);
             }
         }
-    }
-    // "When the iron is hot enough, Owen and Beth lift the tyre": a clause said first whose last word the
-    // grammar lists across its comma with the main clause's subject, as more of the ones who lift ("enough,
-    // Owen and Beth"). The main clause is read alone, and the clause before it with no subject of its own.
-    {
-        static const kv::re::Pattern clause_then(R"(^([A-Z][a-z]+ [^,]*), ([A-Za-z].*[a-z][.!?])$)");
-        if (auto m = clause_then.match(text);
-            m && is_subordinator(lower_ascii(m->group(1).substr(0, m->group(1).find(' '))))) {
-            std::size_t comma = 1;
-            while (comma < p.words.size() && p.words[comma].low != ",") ++comma;
+        if (is_subordinator(first)) {
             const bool verb_before =
                 std::any_of(p.words.begin() + 1, p.words.begin() + static_cast<std::ptrdiff_t>(comma),
                             [](const Word& w) { return verb_tag(w); });
