@@ -2516,6 +2516,23 @@ Parse read_parse(const std::string& text) {
             read_instead(said.substr(0, static_cast<std::size_t>(m->start(0))) + "sometimes" +
                          said.substr(static_cast<std::size_t>(m->end(0))));
     }
+    // "Hana has been cutting and drying this wood": two verbs in "-ing" "and" joins, which the grammar leaves
+    // unjoined; read with the first alone, the other doing the same to the same thing.
+    for (std::size_t i = 2; i + 1 < p.words.size(); ++i) {
+        const Word& before = p.words[i - 1];
+        const Word& after = p.words[i + 1];
+        if (p.words[i].low != "and" || p.words[i].tag != "null" || !before.low.ends_with("ing") ||
+            !after.low.ends_with("ing") || !verb_form(before.low) || !verb_form(after.low))
+            continue;
+        static const kv::re::Pattern two_doings(R"(\b([a-z]+ing) and ([a-z]+ing)\b)");
+        for (const auto& m : two_doings.finditer(said))
+            if (m.group(1) == before.low && m.group(2) == after.low) {
+                read_instead(said.substr(0, static_cast<std::size_t>(m.end(1))) +
+                             said.substr(static_cast<std::size_t>(m.end(0))));
+                break;
+            }
+        break;
+    }
     // "A salmon lies still, facing into the current": "still" after a verb of how a thing stays, which the
     // grammar reads as a verb with the verb before it as a noun or a verb of saying; read as the word of how
     // it stands for.

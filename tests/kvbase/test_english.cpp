@@ -2080,6 +2080,9 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"master", "cat", "master+cat"}},
         // A word said more as an adjective is no time: "it is full of ..." is the thing's.
         {{"A copper kettle sits over a low fire.", "It is full of bark and water."}, {"kettle", "kettle"}},
+        // Two verbs in "-ing" "and" joins are read with the first alone.
+        {{"Hana, the village potter, has been splitting and stacking this wood since the autumn."},
+         {"potter"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
