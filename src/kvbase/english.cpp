@@ -3839,7 +3839,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 (more_adjective_than_noun(p.words[static_cast<std::size_t>(start)].low) ||
                  e.filmable != head.filmable || e.creature != head.creature ||
                  kinds_of_a_person(e.kinds) != kinds_of_a_person(head.kinds));
-            if (e.known && !e.proper && !run_together && !one_word_of_another_sort) {
+            // (Nor a saying the lexicon has whole, of a solid stuff and a word some sense makes a thing of
+            // it: "the brass ring" is no chance, "an iron will" no resolve.)
+            const bool saying_of_stuff = e.abstract && len == 2 &&
+                                         solid_stuff(look_up(p.words[static_cast<std::size_t>(start)].low)) &&
+                                         !made_sense(w.low).empty();
+            if (e.known && !e.proper && !run_together && !one_word_of_another_sort && !saying_of_stuff) {
                 best = &e;
                 n.first = start;
                 break;

@@ -2083,6 +2083,9 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // Two verbs in "-ing" "and" joins are read with the first alone.
         {{"Hana, the village potter, has been splitting and stacking this wood since the autumn."},
          {"potter"}},
+        // A saying the lexicon has whole, of a solid stuff and a word some sense makes a thing of it, is that
+        // thing.
+        {{"The brass ring comes back from the smith on Tuesday."}, {"ring"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
