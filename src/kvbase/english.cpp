@@ -1959,8 +1959,9 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
     if (t.size() < 6) return false;
     std::vector<std::string> l;
     for (const std::string& w : t) l.push_back(lower_ascii(w));
-    static const std::set<std::string, std::less<>> more_places{
-        "against", "alongside", "opposite", "upon", "within", "amid", "amongst", "atop", "towards", "toward"};
+    static const std::set<std::string, std::less<>> more_places{"against", "alongside", "opposite", "upon",
+                                                                "within",  "amid",      "amongst",  "atop",
+                                                                "towards", "toward",    "with"};
     // (A word of how far or how high may come first.)
     const auto leads = [&](std::size_t i) {
         if (i >= l.size()) return false;
@@ -2075,7 +2076,10 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
     // (One of many said before one thing is no risk: "Behind them rolls a tractor".)
     const bool one_after = verb + 1 < l.size() && (l[verb + 1] == "a" || l[verb + 1] == "an");
     for (std::size_t i = 0; i < verb; ++i)
-        if ((is_object_pronoun(l[i]) && !(l[i] == "them" && one_after)) || l[i] == "it") return false;
+        // (Nor with a copula, which says only who is there: "With him today is Ruth, his apprentice".)
+        if (((is_object_pronoun(l[i]) && !(l[i] == "them" && one_after)) || l[i] == "it") &&
+            !is_copula(l[verb]))
+            return false;
     std::size_t end = verb + 1;
     while (end < l.size() && l[end] != "," && l[end] != "." && l[end] != "!" && l[end] != "?" &&
            l[end] != ";")

@@ -2086,6 +2086,8 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // A saying the lexicon has whole, of a solid stuff and a word some sense makes a thing of it, is that
         // thing.
         {{"The brass ring comes back from the smith on Tuesday."}, {"ring"}},
+        // Someone said to be with a person, said first with a pronoun and a copula, is read turned round.
+        {{"With him today is Tomas, his nephew, who came up from the town last week."}, {"nephew"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
