@@ -1067,24 +1067,24 @@ std::vector<std::string> verb_files(const std::string& key) {
     free_index(idx);
     return files;
 }
+
+// The lexicon's file of the verb's usual sense ("verb.weather"); "" for a word it has as no verb.
+std::string usual_verb_file(std::string_view word) {
+    static std::mutex m;
+    static std::unordered_map<std::string, std::string> cache;
+    return asked_once(cache, m, lower_ascii(word), [](std::string key) {
+        const std::vector<std::string> files = verb_files(key);
+        return files.empty() ? std::string() : files.front();
+    });
+}
 }  // namespace
 
 bool weather_verb(std::string_view word) {
-    static std::mutex m;
-    static std::unordered_map<std::string, bool> cache;
-    return asked_once(cache, m, lower_ascii(word), [](std::string key) {
-        const std::vector<std::string> files = verb_files(key);
-        return !files.empty() && files.front() == "verb.weather";
-    });
+    return usual_verb_file(word) == "verb.weather";
 }
 
 bool motion_verb(std::string_view word) {
-    static std::mutex m;
-    static std::unordered_map<std::string, bool> cache;
-    return asked_once(cache, m, lower_ascii(word), [](std::string key) {
-        const std::vector<std::string> files = verb_files(key);
-        return !files.empty() && files.front() == "verb.motion";
-    });
+    return usual_verb_file(word) == "verb.motion";
 }
 
 bool living_verb(std::string_view word) {
@@ -1099,12 +1099,7 @@ bool living_verb(std::string_view word) {
 }
 
 bool telling_verb(std::string_view word) {
-    static std::mutex m;
-    static std::unordered_map<std::string, bool> cache;
-    return asked_once(cache, m, lower_ascii(word), [](std::string key) {
-        const std::vector<std::string> files = verb_files(key);
-        return !files.empty() && files.front() == "verb.communication";
-    });
+    return usual_verb_file(word) == "verb.communication";
 }
 
 bool adjective(std::string_view word) {
