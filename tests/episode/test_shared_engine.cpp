@@ -168,7 +168,9 @@ TEST(SharedEngine, TheSecondRunKeepsTheEngineUntilItEnds) {
         for (const std::string& take : made) EXPECT_THAT(take, testing::Not(testing::HasSubstr("failed")));
         // The second run was the last user: the engine ends with it.
         EXPECT_TRUE(kv_test::eventually([&] { return !listening(port); })) << "the engine's port is free";
-        for (pid_t p : engine) EXPECT_FALSE(kv::proc::runs(p)) << "engine process " << p;
+        // (Its port is free before its process has ended: wait for that too.)
+        for (pid_t p : engine)
+            EXPECT_TRUE(kv_test::eventually([&] { return !kv::proc::runs(p); })) << "engine process " << p;
         EXPECT_TRUE(users(port).empty());
         fs::remove_all(gates);
     }
