@@ -197,8 +197,10 @@ TEST_F(Recording, AnAbandonedAttemptFinishingLateTouchesNothing) {
     // The engine takes the release file away once it is done with the late request.
     kv_test::spit(release, "");
     ASSERT_TRUE(kv_test::eventually([&] { return !fs::exists(release); })) << "the late take never ended";
+    // The late answer still reaches the abandoned worker after that; its folder goes last, as it ends.
+    ASSERT_TRUE(kv_test::eventually([&] { return attempt_folders() == 0; }))
+        << "the late attempt's folder stayed";
     EXPECT_EQ(kv_test::slurp(take_), take);
     EXPECT_EQ(takes::read_sidecar(take_), side);
     EXPECT_FALSE(fs::exists(takes::trimmed_copy(take_)));
-    EXPECT_EQ(attempt_folders(), 0u);
 }
