@@ -89,8 +89,10 @@ inline fs::path film(const std::string& codec, int width, int height, double sec
         "anullsrc=r=48000:cl=stereo",
         "-t",
         length};
+    // (The encoder's own threads and look-ahead at full size take gigabytes, which a busy machine may not
+    // have to spare: two threads and no look-ahead keep it near one.)
     if (codec == "av1")
-        argv.insert(argv.end(), {"-c:v", "libsvtav1", "-preset", "12"});
+        argv.insert(argv.end(), {"-c:v", "libsvtav1", "-preset", "12", "-svtav1-params", "lp=2:lookahead=0"});
     else
         argv.insert(argv.end(), {"-c:v", "libx264", "-preset", "ultrafast"});
     argv.insert(argv.end(), {"-c:a", "flac", path.string()});
