@@ -1282,8 +1282,11 @@ std::string clause_opener(const Parse& p, int from) {
         }
         if (joined && !is_subordinator(w.low)) continue;
         if (w.low == "like" && !verb_tag(w)) return "like";
-        // ("Pressing each hide to feel how dry it is": a clause of how, after the verb it is said of.)
-        if (w.low == "how" && i >= 2 && verb_tag(p.words[static_cast<std::size_t>(i - 1)])) return "how";
+        // ("Pressing each hide to feel how dry it is", "to tell her how hot it is", "knows exactly how much a
+        // driver can eat": a clause of how, after the verb it is said of, its object or a word of how.)
+        if (w.low == "how" && i >= 2 && !is_boundary_mark(p.words[static_cast<std::size_t>(i - 1)].low) &&
+            !is_clause_joiner(p.words[static_cast<std::size_t>(i - 1)].low))
+            return "how";
         // ("Ellen tells them how the mill ground corn, and how the miller's men speared salmon": a second
         // clause of how or why, "and" before it, goes on what the first was said of.)
         if ((w.low == "how" || w.low == "why") && i >= 2 &&
@@ -1308,14 +1311,15 @@ std::string clause_opener(const Parse& p, int from) {
             if (d == "the" || d == "every" || d == "each" || d == "next" || d == "first" || d == "last")
                 return "the time";
         }
-        // ("At once every marmot dives", "Once a week a truck comes": a time, not "once the rain stops".)
+        // ("At once every marmot dives", "for once Henrik says nothing", "Once a week a truck comes": a time,
+        // not "once the rain stops".)
         if (w.low == "once") {
             const std::string& before = i > 0 ? p.words[static_cast<std::size_t>(i - 1)].low : "";
             const std::string& next = static_cast<std::size_t>(i) + 1 < p.words.size()
                                           ? p.words[static_cast<std::size_t>(i) + 1].low
                                           : "";
-            if (before == "at" || next == "a" || next == "an" || next == "every" || next == "more" ||
-                next == "again" || next == "upon")
+            if (before == "at" || before == "for" || before == "than" || next == "a" || next == "an" ||
+                next == "every" || next == "more" || next == "again" || next == "upon")
                 continue;
         }
         // ("Since then she has planted lettuce", "until then the boats wait": a time, not a clause.)
@@ -4295,6 +4299,19 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     look_up(p.words[static_cast<std::size_t>(j)].low).creature)
                     leads = true;
             }
+        // ("A tray of cinnamon twists", "two tins of biscuits": a holder with no measure of its own, said
+        // with "a" or a number, of many or of a stuff said bare, is what it holds.)
+        if (!leads && holds && ni >= 0) {
+            const std::vector<int> ds = links_of(p, w, "D", true);
+            if (std::any_of(ds.begin(), ds.end(), [&](int d) {
+                    const std::string& det = p.words[static_cast<std::size_t>(d)].low;
+                    return det == "a" || det == "an" || number_word(det);
+                }))
+                for (int j : of_what(w))
+                    if (const Entry& of = look_up(p.words[static_cast<std::size_t>(j)].low);
+                        (of.plural || of.mass) && links_of(p, j, "D", true).empty())
+                        leads = true;
+        }
         // ("A stack of hatboxes waits": a word whose usual sense here is a made thing, said as a heap of
         // many things said bare.)
         if (!leads && head.measure &&
@@ -4399,13 +4416,15 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 std::any_of(pairs.begin(), pairs.end(), [&](const auto& other) {
                     // (In that subject's own clause: not ", and at the top the tank was filled". A comma
                     // before where it went goes on the clause: "travelled south, to markets in cities the
-                    // fishermen would never see".)
+                    // fishermen would never see"; so does one before what the subject does as it goes:
+                    // "takes the clock apart, laying each part in the order it came out".)
                     if (other.first >= k.l) return false;
                     for (int j = other.first + 1; j < k.l; ++j) {
                         const std::string& x = p.words[static_cast<std::size_t>(j)].low;
-                        const std::string& next = p.words[static_cast<std::size_t>(j) + 1].low;
-                        if ((x == "," && !opens_a_place(next) && next != "to") || x == ";" || x == "and" ||
-                            x == "but" || x == "or")
+                        const Word& after = p.words[static_cast<std::size_t>(j) + 1];
+                        const std::string& next = after.low;
+                        if ((x == "," && !opens_a_place(next) && next != "to" && after.tag != "g") ||
+                            x == ";" || x == "and" || x == "but" || x == "or")
                             return false;
                     }
                     return true;
@@ -4524,6 +4543,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         const std::string& first_word = p.words[static_cast<std::size_t>(start)].low;
         std::string opener =
             start < parts.front() && is_subordinator(first_word) ? first_word : clause_opener(p, start);
+        // ("worn smooth where feet have rested": a subordinator the grammar left unlinked, inside what it
+        // took for the subject's phrase, still opens its clause.)
+        for (int w = parts.front() - 1; opener.empty() && w > start; --w)
+            if (p.words[static_cast<std::size_t>(w)].tag == "null" &&
+                is_subordinator(p.words[static_cast<std::size_t>(w)].low))
+                opener = p.words[static_cast<std::size_t>(w)].low;
         if (opener == "like" || opener == "the way") continue;
         if (!opener.empty()) {
             // A subordinate clause's subject is no answer, but a pronoun after it may mean it ("when a bee

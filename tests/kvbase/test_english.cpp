@@ -2088,6 +2088,26 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The brass ring comes back from the smith on Tuesday."}, {"ring"}},
         // Someone said to be with a person, said first with a pronoun and a copula, is read turned round.
         {{"With him today is Tomas, his nephew, who came up from the town last week."}, {"nephew"}},
+        // A clause said of a noun without "that" goes on the main clause across a comma before what the
+        // subject does as it goes.
+        {{"Marta empties the drawer, putting every tool back on the shelf in the place it came from."},
+         {"woman"}},
+        // A subordinator the grammar leaves unlinked inside what it took for a subject's phrase still opens
+        // its clause.
+        {{"Today Tomas is the last of them.",
+          "In the corner stands an old sewing machine with a cast iron treadle, black and gold and worn "
+          "smooth "
+          "where feet have rested on it."},
+         {"man", "machine"}},
+        // "How" after a verb's object or a word of how opens a clause of its own.
+        {{"Piet, the keeper, has no clock or watch to tell him how late it is."}, {"keeper"}},
+        {{"The cook knows exactly how much a hungry walker can eat."}, {"cook"}},
+        // "For once" is a time, not a clause of "once".
+        {{"Ruth, the baker, grins, and for once her brother Mark says nothing."}, {"baker+brother"}},
+        // A holder with no measure of its own, said with "a" or a number, of a stuff or of many said bare,
+        // is what it holds; with "the" it is itself.
+        {{"Ten trays of bread come out of the oven."}, {"bread"}},
+        {{"A drawer of the desk sticks."}, {"drawer"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
