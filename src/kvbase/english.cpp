@@ -165,7 +165,14 @@ int sex_of(const std::string& w) {
         if (k == "man" || k == "male" || k.rfind("male ", 0) == 0) return 1;
         if (k == "woman" || k == "female" || k.rfind("female ", 0) == 0) return -1;
     }
-    return 0;
+    // (Or where only its definition says so: "grandson", "niece", "ewe"; not work a woman does too, "she is
+    // the best ploughman".)
+    const std::vector<std::string>& kinds = look_up(w).kinds;
+    const bool person = std::find(kinds.begin(), kinds.end(), "person") != kinds.end();
+    return look_up(w).creature &&
+                   (!person || std::find(kinds.begin(), kinds.end(), "relative") != kinds.end())
+               ? sex_in_gloss(w)
+               : 0;
 }
 // A group of animals or people ("flock", "shoal", "family"), not of plants or things ("forest").
 bool gathers_creatures(const Entry& e) {
@@ -956,9 +963,30 @@ Parse parse(const std::string& text) {
                         // (What a verb acts on is a noun: "they eat the sheep nuts".)
                         ++odd;
                         if (!s_verb_as_noun) s_verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
-                    } else if (verb_word(right.low) && !(s_form(right.low) && look_up(right.low).plural &&
-                                                         of_the_subject(linkage_get_link_rword(lk, j),
-                                                                        linkage_get_link_rword(lk, j) + 1))) {
+                    } else if (verb_word(right.low) &&
+                               !(s_form(right.low) && look_up(right.low).plural &&
+                                 (of_the_subject(linkage_get_link_rword(lk, j),
+                                                 linkage_get_link_rword(lk, j) + 1) ||
+                                  // (Nor many, the subject of the verb right after, with an article or a
+                                  // number of their own: "the village dogs run", not "Leo swings open the
+                                  // door" nor "the apprentice swings"; nor in a clause said of a noun before,
+                                  // "watches [that] the iron walls slide".)
+                                  (verb_of(linkage_get_link_rword(lk, j)) ==
+                                       linkage_get_link_rword(lk, j) + 1 &&
+                                   !look_up(left.low).creature && [&] {
+                                       bool determined = false;
+                                       for (int k = 0; k < links; ++k) {
+                                           const std::string_view kl = linkage_get_link_label(lk, k);
+                                           const std::size_t kr = linkage_get_link_rword(lk, k);
+                                           if (kl.rfind("Rn", 0) == 0 &&
+                                               kr <= linkage_get_link_rword(lk, j) &&
+                                               kr + 3 >= linkage_get_link_rword(lk, j))
+                                               return false;
+                                           if (kl[0] == 'D' && kr == linkage_get_link_rword(lk, j))
+                                               determined = true;
+                                       }
+                                       return determined;
+                                   }())))) {
                         // "a cork oak can be stripped": a verb before another one read as a noun. (A noun
                         // said of many that "of" leads is judged above: "a stack of pine logs goes".)
                         auto next = static_cast<std::size_t>(linkage_get_link_rword(lk, j)) + 1;
@@ -1281,7 +1309,12 @@ std::string clause_opener(const Parse& p, int from) {
             continue;
         }
         if (joined && !is_subordinator(w.low)) continue;
-        if (w.low == "like" && !verb_tag(w)) return "like";
+        // (Not a likeness of a thing said before the subject's own words: "with a crack like a whip the old
+        // bridge falls away".)
+        if (w.low == "like" && !verb_tag(w) &&
+            std::none_of(p.links.begin(), p.links.end(),
+                         [&](const Link& k) { return k.l == i && k.label.rfind("J", 0) == 0 && k.r < from; }))
+            return "like";
         // ("Pressing each hide to feel how dry it is", "to tell her how hot it is", "knows exactly how much a
         // driver can eat": a clause of how, after the verb it is said of, its object or a word of how.)
         if (w.low == "how" && i >= 2 && !is_boundary_mark(p.words[static_cast<std::size_t>(i - 1)].low) &&
@@ -1364,10 +1397,12 @@ std::string clause_opener(const Parse& p, int from) {
                w.low == "since") &&
               (std::any_of(p.links.begin(), p.links.end(),
                            [&](const Link& k) {
-                               // (Or a number, the hour: "just after seven the players drift in".)
+                               // (Or a number, the hour: "just after seven the players drift in"; or a
+                               // day by its name, "since Christmas the stove has smoked".)
                                return k.l == i && k.label.rfind("J", 0) == 0 && k.r < from &&
                                       (noun_tag(p.words[static_cast<std::size_t>(k.r)]) ||
-                                       number_word(p.words[static_cast<std::size_t>(k.r)].low));
+                                       number_word(p.words[static_cast<std::size_t>(k.r)].low) ||
+                                       is_a(p.words[static_cast<std::size_t>(k.r)].low, "time period"));
                            }) ||
                // (However the grammar linked it: "after a moment it trots on", nouns and no verb between.)
                [&] {
@@ -3975,8 +4010,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         const bool river_name =
             p.words[i - 1].low != "the" &&
             std::find(as_given.kinds.begin(), as_given.kinds.end(), "body of water") != as_given.kinds.end();
+        // (Or one that opens the sentence whose sense in the lexicon is an idea, not a time: "Anna pulls the
+        // rope, and the branch falls", not the coin; not "Dawn breaks".)
+        const bool idea_first = given_name_tag(w) && i == 1 && as_given.known && as_given.abstract &&
+                                !as_given.filmable && !is_a(w.low, "time period");
         const bool given_subject =
-            (capital_given_name || called_after ||
+            (capital_given_name || called_after || idea_first ||
              (given_name_tag(w) && (!as_given.known || as_given.proper || names_plural))) &&
             (s_subjects.count(static_cast<int>(i)) || joined_subjects.count(static_cast<int>(i))) &&
             !is_a(w.low, "way") && (!proper_of_no_one(w.low) || names_plural || river_name);
@@ -4207,6 +4246,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             if (!(is_determiner(w.low) || w.low == "and" || noun_tag(w) || left_so ||
                   (!w.tag.empty() && w.tag[0] == 'a')))
                 break;
+            // (A thing the phrase has ended on before the subject's own article: ", and with a word the team
+            // is off".)
+            if (noun_tag(w) && is_determiner(p.words[static_cast<std::size_t>(i) + 1].low)) break;
         }
         return false;
     });
@@ -6367,9 +6409,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         {
             // (Only as a subject, where a clause opens: not "a crew of six, led by Duncan, the foreman,". A
             // word of when may open it: "Today the baker, the baker, lights"; the second may be someone's:
-            // "the apprentice, his apprentice, is".)
+            // "the apprentice, his apprentice, is", or said with words of what sort: "the keeper, the lift
+            // keeper, unlocks".)
             static const kv::re::Pattern said_twice(
-                R"((?:^([A-Z][a-z]+ )?|(?<=, ))([Tt]he [a-z]+), (?:the|his|her|their) ([a-z]+), (?=[a-z]))");
+                R"((?:^([A-Z][a-z]+ )?|(?<=, ))([Tt]he [a-z]+), (?:the|his|her|their) (?:[a-z-]+ ){0,2}?([a-z]+), (?=[a-z]))");
             std::string once;
             std::size_t from = 0;
             for (const auto& m : said_twice.finditer(said)) {
@@ -6630,8 +6673,19 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                      f.p.words[w - 1].low != "of") ||
                     (f.p.words[w].low == "its" && w != at))
                     it_after = true;
+            // ("He lifts the cloth from Matti's basket": a subject "he" or "she" is no one its own sentence
+            // says has a thing after it, where that one's word was given to one name only.)
+            std::set<std::string> named_after;
+            if (at < f.p.words.size() && (f.p.words[at].low == "he" || f.p.words[at].low == "she"))
+                for (const Noun& n : f.nouns)
+                    if (const auto named = named_words.find(n.word);
+                        n.head > pos && static_cast<std::size_t>(n.head) + 1 < f.p.words.size() &&
+                        f.p.words[static_cast<std::size_t>(n.head) + 1].low == "'s" &&
+                        named != named_words.end() && named->second == 1)
+                        named_after.insert(n.word);
             // `here`: said in this sentence, where a thing called "it" before may yet be "she".
             auto fits = [&](const Mention& m, bool here = false) {
+                if (named_after.count(m.word)) return false;
                 if (here && std::find(owned.begin(), owned.end(), m.pos) != owned.end()) return false;
                 // (Nor a thing of the owned one's own word: "Tomasz, her apprentice," is not the
                 // apprentice's.)
@@ -6898,10 +6952,11 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 for (int back = std::min<int>(3, static_cast<int>(si)); back >= 1; --back)
                     for (const Mention& m : mentions[si - static_cast<std::size_t>(back)]) {
                         if (m.film && (m.number != 1 || !m.members.empty())) many = true;
-                        // (Each one the script has called "he" or "she".)
+                        // (Each one the script has called "he" or "she", or whose word says which.)
                         const auto c = called.find(m.word);
                         if (m.main && m.about && m.person && m.film && m.number == 1 &&
-                            is_person_word(m.word) && c != called.end() && c->second != 0 &&
+                            is_person_word(m.word) &&
+                            ((c != called.end() && c->second != 0) || sex_of(m.word) != 0) &&
                             std::find(two.begin(), two.end(), m.word) == two.end()) {
                             two.push_back(m.word);
                             if (from < 0) from = static_cast<long>(si) - back;
@@ -7319,7 +7374,10 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     for (std::size_t back = 0;
                          of_people && may_be_animals && !said_of_people && back <= 1 && back <= si; ++back)
                         for (const Mention& m : back == 0 ? mine : mentions[si - back])
-                            if (m.about && m.creature && !m.person) {
+                            // (A name the grammar lists as a person's given one is no animal: "Mara calls,
+                            // and the team runs".)
+                            if (m.about && m.creature && !m.person &&
+                                !given_name(kv::text::capitalize(m.word))) {
                                 of_people = false;
                                 animals_near.insert(m.word);
                             }

@@ -82,6 +82,9 @@ bool of_the_surroundings(std::string_view word);
 bool weather_verb(std::string_view word);
 // The verb's usual sense is a going from place to place ("passes", "sweeps").
 bool motion_verb(std::string_view word);
+// 1 where the noun's first sense is said in the lexicon to be of a male ("a male grandchild", "a son of your
+// brother or sister"), -1 of a female, 0 of either or neither ("a father or mother").
+int sex_in_gloss(std::string_view noun);
 // The verb's usual sense is what a living thing does with its body: eating, drinking, sleeping ("eats",
 // "sleeps").
 bool living_verb(std::string_view word);

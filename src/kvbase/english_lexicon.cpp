@@ -1087,6 +1087,55 @@ bool motion_verb(std::string_view word) {
     return usual_verb_file(word) == "verb.motion";
 }
 
+int sex_in_gloss(std::string_view noun) {
+    static std::mutex m;
+    static std::unordered_map<std::string, int> cache;
+    return asked_once(cache, m, lower_ascii(noun), [](std::string key) {
+        std::string w = joined(key);
+        IndexPtr idx = index_lookup(w.data(), NOUN);
+        if (!idx)
+            if (const char* base = lexicon_base(w, NOUN)) {
+                w = base;
+                idx = index_lookup(w.data(), NOUN);
+            }
+        if (!idx) return 0;
+        std::string gloss;
+        if (idx->off_cnt > 0)
+            if (SynsetPtr ss = read_synset(NOUN, static_cast<long>(idx->offset[0]), nullptr)) {
+                if (ss->defn) gloss = ss->defn;
+                free_synset(ss);
+            }
+        free_index(idx);
+        // (The definition itself: not its examples, nor what is said after a semicolon.)
+        gloss = gloss.substr(0, std::min(gloss.find(';'), gloss.find('"')));
+        static const std::set<std::string, std::less<>> male{
+            "male", "man", "men", "son", "brother", "husband", "father", "king", "boy", "prince", "lord"};
+        static const std::set<std::string, std::less<>> female{"female", "woman", "women",   "daughter",
+                                                               "sister", "wife",  "mother",  "queen",
+                                                               "girl",   "lady",  "princess"};
+        std::vector<std::string> words;
+        std::string one;
+        for (char c : gloss + " ") {
+            if (std::isalpha(static_cast<unsigned char>(c))) {
+                one += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            } else if (!one.empty()) {
+                words.push_back(std::move(one));
+                one.clear();
+            }
+        }
+        // (Where it opens the definition, which says what the thing is: not "domesticated by man".)
+        for (std::size_t i = 0; i < words.size() && i < 4; ++i) {
+            const int sex = male.count(words[i]) ? 1 : female.count(words[i]) ? -1 : 0;
+            if (sex == 0) continue;
+            // ("A father or mother": either.)
+            if (i + 2 < words.size() && words[i + 1] == "or" && (sex > 0 ? female : male).count(words[i + 2]))
+                return 0;
+            return sex;
+        }
+        return 0;
+    });
+}
+
 bool living_verb(std::string_view word) {
     static std::mutex m;
     static std::unordered_map<std::string, bool> cache;

@@ -2108,6 +2108,29 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // is what it holds; with "the" it is itself.
         {{"Ten trays of bread come out of the oven."}, {"bread"}},
         {{"A drawer of the desk sticks."}, {"drawer"}},
+        // A phrase of how, said after "and" before the clause's subject, leaves the clause its own; a
+        // likeness inside it is of its own thing.
+        {{"Ilse pulls the lever, and with a loud groan the gate swings open."}, {"woman+gate"}},
+        {{"Ilse cuts the last rope, and with a snap like a shot the old bridge drops away."},
+         {"woman+bridge"}},
+        // A group said after a person's given name is no group of animals.
+        {{"Mara calls, and the team runs."}, {"woman+team"}},
+        // A given name opening the sentence, whose sense in the lexicon is an idea, is someone's.
+        {{"Grace pulls the rope, and the branch falls."}, {"woman+branch"}},
+        // Someone named and set beside a thing of two words after a time said first.
+        {{"At a quarter past five, Pieter, the night porter, opens the gate."}, {"porter"}},
+        // "Since" before a day by its name is a time, not a clause.
+        {{"Since Christmas the old stove has smoked badly."}, {"stove"}},
+        // Creatures said as many, the subject of the verb right after them, are no verb.
+        {{"Boys run alongside them, laughing, and the farm dogs run with the boys."}, {"boy+dog"}},
+        // A word the lexicon says is of a male only where it defines it is no "she".
+        {{"Anna, the oldest weaver in the village, walks out.", "This morning her nephew has come with her.",
+          "She walks slowly."},
+         {"weaver", "nephew", "weaver"}},
+        // A subject "he" is not one its own sentence says has a thing after it.
+        {{"Matti, a small boy, runs ahead.", "On the road he meets the forester, who is marking trees.",
+          "He lifts the cloth from Matti's basket and whistles."},
+         {"boy", "boy", "forester"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
