@@ -3887,7 +3887,16 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             const bool saying_of_stuff = e.abstract && len == 2 &&
                                          solid_stuff(look_up(p.words[static_cast<std::size_t>(start)].low)) &&
                                          !made_sense(w.low).empty();
-            if (e.known && !e.proper && !run_together && !one_word_of_another_sort && !saying_of_stuff) {
+            // (Nor a person the lexicon makes of an animal said with "a" and a word of how it is: "a fresh
+            // fish" is no recruit, "a lone wolf" no loner; "the early bird catches the worm" is the
+            // saying's.)
+            const std::string& article = p.words[static_cast<std::size_t>(start) - 1].low;
+            const bool person_of_an_animal = len == 2 && kinds_of_a_person(e.kinds) && head.creature &&
+                                             !kinds_of_a_person(head.kinds) &&
+                                             (article == "a" || article == "an") &&
+                                             adjective(p.words[static_cast<std::size_t>(start)].low);
+            if (e.known && !e.proper && !run_together && !one_word_of_another_sort && !saying_of_stuff &&
+                !person_of_an_animal) {
                 best = &e;
                 n.first = start;
                 break;
@@ -4083,8 +4092,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             const bool many =
                 n.number == 2 || std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
                     const bool on = k.l == static_cast<int>(i) || k.r == static_cast<int>(i);
+                    // (Or one of many "and" joins: "ceps and chanterelles".)
                     return on && (k.label.rfind("Dmc", 0) == 0 || k.label.rfind("Sp", 0) == 0 ||
-                                  k.label.rfind("SIp", 0) == 0 ||
+                                  k.label.rfind("SIp", 0) == 0 || k.label.rfind("SJlp", 0) == 0 ||
+                                  k.label.rfind("SJrp", 0) == 0 ||
                                   (k.r == static_cast<int>(i) && k.label.rfind("Jp", 0) == 0));
                 });
             if (many) n.word = n.name = singular_by_rule(w.low);

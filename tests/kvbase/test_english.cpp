@@ -2131,6 +2131,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Matti, a small boy, runs ahead.", "On the road he meets the forester, who is marking trees.",
           "He lifts the cloth from Matti's basket and whistles."},
          {"boy", "boy", "forester"}},
+        // A person the lexicon makes of an animal said with "a" and a word of how it is is the animal.
+        {{"A fresh fish has bright clear eyes."}, {"fish"}},
+        // A word the lexicon lacks, one of many "and" joins, is named by its singular.
+        {{"Under the ferns grow ceps and chanterelles."}, {"cep+chanterelle"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
