@@ -135,6 +135,17 @@ const char* lexicon_base(const std::string& word, int pos) {
     const std::vector<std::string>& bases = lexicon_bases(word, pos);
     return bases.empty() ? nullptr : bases.front().c_str();
 }
+// The lexicon's noun entry for `w` (words joined as the lexicon joins them), by its base form where it is
+// none itself; `w` becomes the form found. Held under the lexicon's lock; the caller frees it.
+IndexPtr noun_index(std::string& w) {
+    IndexPtr idx = index_lookup(w.data(), NOUN);
+    if (!idx)
+        if (const char* base = lexicon_base(w, NOUN)) {
+            w = base;
+            idx = index_lookup(w.data(), NOUN);
+        }
+    return idx;
+}
 
 // The nearest-first hypernym chain of one synset (its own name not included), through hypernyms and
 // instance hypernyms, first parent first.
@@ -946,12 +957,7 @@ const std::vector<Told>& senses_told(std::string_view noun) {
     if (wn_ready() && !key.empty() && key.size() < 200) {
         std::lock_guard<std::mutex> g(wn_lock());
         std::string w = joined(key);
-        IndexPtr idx = index_lookup(w.data(), NOUN);
-        if (!idx)
-            if (const char* m = lexicon_base(w, NOUN)) {
-                w = m;
-                idx = index_lookup(w.data(), NOUN);
-            }
+        IndexPtr idx = noun_index(w);
         for (int i = 0; idx && i < idx->off_cnt; ++i) {
             Told t;
             t.key = lower_ascii(spaced(idx->wd)) + "#" + std::to_string(i + 1);
@@ -1092,12 +1098,7 @@ int sex_in_gloss(std::string_view noun) {
     static std::unordered_map<std::string, int> cache;
     return asked_once(cache, m, lower_ascii(noun), [](std::string key) {
         std::string w = joined(key);
-        IndexPtr idx = index_lookup(w.data(), NOUN);
-        if (!idx)
-            if (const char* base = lexicon_base(w, NOUN)) {
-                w = base;
-                idx = index_lookup(w.data(), NOUN);
-            }
+        IndexPtr idx = noun_index(w);
         if (!idx) return 0;
         std::string gloss;
         if (idx->off_cnt > 0)

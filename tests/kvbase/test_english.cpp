@@ -2094,11 +2094,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"woman"}},
         // A subordinator the grammar leaves unlinked inside what it took for a subject's phrase still opens
         // its clause.
-        {{"Today Tomas is the last of them.",
+        {{"He sets each shoe on an iron last, a metal foot on a post between his knees.",
           "In the corner stands an old sewing machine with a cast iron treadle, black and gold and worn "
           "smooth "
           "where feet have rested on it."},
-         {"man", "machine"}},
+         {"-", "machine"}},
         // "How" after a verb's object or a word of how opens a clause of its own.
         {{"Piet, the keeper, has no clock or watch to tell him how late it is."}, {"keeper"}},
         {{"The cook knows exactly how much a hungry walker can eat."}, {"cook"}},
