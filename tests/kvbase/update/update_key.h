@@ -41,9 +41,17 @@ inline std::string bn_param(EVP_PKEY* key, const char* name) {
     return s.substr(s.find_first_not_of('0'));
 }
 
-// Made once per test program, in `dir`.
+// Made once per test program, in `dir`, and removed as the program ends: a private key, however
+// throwaway, is left nowhere.
+struct KeyFile {
+    Key k;
+    ~KeyFile() {
+        std::error_code ec;
+        std::filesystem::remove(k.pem, ec);
+    }
+};
 inline const Key& key(const std::filesystem::path& dir = std::filesystem::temp_directory_path()) {
-    static const Key made = [&dir] {
+    static const KeyFile made{[&dir] {
         Key k;
         k.pem = (dir / ("kv-update-key-" + std::to_string(::getpid()) + ".pem")).string();
         kv::proc::run({FEED, "keygen", "--out", k.pem}, {});
@@ -56,8 +64,8 @@ inline const Key& key(const std::filesystem::path& dir = std::filesystem::temp_d
             EVP_PKEY_free(pkey);
         }
         return k;
-    }();
-    return made;
+    }()};
+    return made.k;
 }
 
 namespace fs = std::filesystem;
