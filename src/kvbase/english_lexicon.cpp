@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/re.h"
 #include "common/text.h"
 #include "kvbase/english.h"
 #include "kvbase/english_internal.h"
@@ -1114,16 +1115,7 @@ int sex_in_gloss(std::string_view noun) {
         static const std::set<std::string, std::less<>> female{"female", "woman", "women",   "daughter",
                                                                "sister", "wife",  "mother",  "queen",
                                                                "girl",   "lady",  "princess"};
-        std::vector<std::string> words;
-        std::string one;
-        for (char c : gloss + " ") {
-            if (std::isalpha(static_cast<unsigned char>(c))) {
-                one += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            } else if (!one.empty()) {
-                words.push_back(std::move(one));
-                one.clear();
-            }
-        }
+        const std::vector<std::string> words = kv::re::findall("[a-z]+", lower_ascii(gloss));
         // (Where it opens the definition, which says what the thing is: not "domesticated by man".)
         for (std::size_t i = 0; i < words.size() && i < 4; ++i) {
             const int sex = male.count(words[i]) ? 1 : female.count(words[i]) ? -1 : 0;
