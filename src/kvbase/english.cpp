@@ -317,6 +317,28 @@ bool given_name(const std::string& w, int* given_sex = nullptr) {
     return it->second.first;
 }
 
+// A word the grammar lists as a verb's past form ("set", "cut", "shed"), whatever else it may be.
+bool grammar_past_form(const std::string& w) {
+    static std::mutex m;
+    static std::map<std::string, bool, std::less<>> known;
+    std::lock_guard<std::mutex> hold(m);
+    auto it = known.find(w);
+    if (it == known.end()) {
+        bool past = false;
+        if (Dictionary d = dictionary()) {
+            Dict_node* list = dictionary_lookup_list(d, w.c_str());
+            for (Dict_node* x = list; x && !past; x = x->right) {
+                const std::string_view e = x->string ? x->string : "";
+                const std::size_t mark = e.rfind('\3');
+                past = mark != std::string_view::npos && e.substr(mark + 1).starts_with("v-d");
+            }
+            free_lookup_list(d, list);
+        }
+        it = known.emplace(w, past).first;
+    }
+    return it->second;
+}
+
 Word split_word(const char* raw) {
     Word w;
     std::string s = raw ? raw : "";
@@ -363,6 +385,29 @@ std::string singular_by_rule(const std::string& w) {
 
 // `w`, read as a past form, is a noun that is one too, between a noun and a verb of the present ("the long
 // brick shed is dark").
+// A word one of whose senses the lexicon tells as a layer or a thickness of something ("a layer", "a coat",
+// "a film").
+bool a_layer(std::string_view word) {
+    static const std::string layer = stem_of("layer"), thickness = stem_of("thickness");
+    const std::vector<Told>& told = senses_told(word);
+    return std::any_of(told.begin(), told.end(), [](const Told& t) {
+        return std::any_of(t.gloss.begin(), t.gloss.end(),
+                           [](const std::string& st) { return st == layer || st == thickness; });
+    });
+}
+
+// The last noun of a word the lexicon lacks that is written as two of its nouns, of three letters or more
+// each ("boatshed": "shed"); empty where it is none.
+std::string compound_head(const std::string& word) {
+    for (std::size_t k = 3; k + 3 <= word.size(); ++k) {
+        const Entry& head = look_up(std::string_view(word).substr(k));
+        const Entry& first = look_up(std::string_view(word).substr(0, k));
+        if (head.known && first.known && !first.plural && !head.abstract && !first.abstract)
+            return word.substr(k);
+    }
+    return "";
+}
+
 bool shed_as_verb(const Word& before, const Word& w, const Word& next) {
     if (!w.tag.starts_with("v-d")) return false;
     if (!before.tag.starts_with("n") && !before.tag.starts_with("s")) return false;
@@ -704,6 +749,16 @@ Parse parse(const std::string& text) {
                     const Word first = split_word(linkage_get_word(lk, 1));
                     if (first.tag == "null" || first.tag.starts_with("e") || first.tag.starts_with("r") ||
                         more_adjective_than_noun(first.low))
+                        ++odd;
+                }
+                // Nor is a past form that is a noun's word too the noun of a compound, where a word of how or
+                // of where follows it ("a heavy door set straight into the rock", not a set of doors).
+                if (j > 2 && j + 1 < static_cast<int>(linkage_get_num_words(lk)) &&
+                    (w.tag.starts_with("n") || w.tag.starts_with("s")) && grammar_past_form(w.low)) {
+                    const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
+                    if ((before.tag.starts_with("n") || before.tag.starts_with("s")) &&
+                        (next.tag.starts_with("e") || is_place_preposition(next.low) || adverb(next.low)))
                         ++odd;
                 }
                 // Nor is a determiner and an adjective ("the old bank stands", not the old banking stands).
@@ -1463,6 +1518,8 @@ void subject_after_adverb(Parse& p) {
     if (ws.size() < 5 || !adverb(ws[1].low) || !(verb_word(ws[2].low) || verb_form(ws[2].low)) ||
         !is_determiner(ws[3].low) || !(verb_tag(ws[2]) || ws[2].tag == "null"))
         return;
+    // ("There is a door set into the rock": "there" and a copula say the thing is, which is read as such.)
+    if (ws[1].low == "there" && is_copula(ws[2].low)) return;
     // (The grammar may make the adverb the subject, a noun of no article: "out pops the little king".)
     const bool adverb_as_subject = links_of(p, 1, "D", true).empty() && !look_up(ws[1].low).plural;
     for (const Link& k : p.links)
@@ -1542,10 +1599,12 @@ Parse with_stand_ins(const std::string& text, Parse p) {
         // (A noun the grammar guessed as one, where the sentence then has no subject: "the herder and the
         // daughter run to pull the curds" read as a noun alone, "that run to ...".)
         const bool subject = has_subject(p);
+        // (Or one written as two nouns of the lexicon, the last its head: "boatshed", a sort of shed.)
         auto guessed_noun = [&](std::size_t i) {
             const Word& w = ws[i];
-            return w.guessed && (!noun_tag(w) || !subject) && letters(w.low) && look_up(w.low).known &&
-                   !adjective(w.low) && !verb_word(w.low);
+            return w.guessed && (!noun_tag(w) || !subject) && letters(w.low) &&
+                   (look_up(w.low).known || !compound_head(w.low).empty()) && !adjective(w.low) &&
+                   !verb_word(w.low);
         };
         bool guessed = false;
         for (std::size_t i = 1; i + 1 < ws.size(); ++i) guessed = guessed || guessed_noun(i);
@@ -1633,6 +1692,17 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                 continue;
             if (std::any_of(put_back.begin(), put_back.end(), [&](const auto& b) { return b.first == i; }))
                 continue;
+            // A verb the grammar knows only without an object, its object left unlinked ("a jay screeches a
+            // warning"), stands in as one that takes one.
+            if (i >= 2 && verb_tag(w) && !is_copula(w.low) && !is_helping_verb(w.low) && i + 2 < ws.size() &&
+                (noun_tag(ws[i - 1]) || pronoun_number(ws[i - 1].low)) && ws[i + 1].tag == "null" &&
+                (ws[i + 1].low == "a" || ws[i + 1].low == "an" || ws[i + 1].low == "the" ||
+                 possessive_number(ws[i + 1].low) ||
+                 (known_noun(ws[i + 1].low) && !more_adjective_than_noun(ws[i + 1].low))) &&
+                (s_form(w.low) || !verb_form(w.low))) {
+                tries.push_back({i, s_form(w.low) ? "moves" : "move"});
+                continue;
+            }
             // Such a noun read as a past form between a noun and a verb ("the long brick shed is dark")
             // stands in as "thing".
             if (i >= 2 && i + 2 < ws.size() && shed_as_verb(ws[i - 1], w, ws[i + 1])) {
@@ -2764,20 +2834,38 @@ Parse read_parse(const std::string& text) {
                           !opens_a_place(p.words[static_cast<std::size_t>(at)].low);
                });
     };
-    static const kv::re::Pattern any_joint(R"(, (?:and|but) ([a-z]+))");
+    static const kv::re::Pattern any_joint(R"(, (?:and|but) ([A-Za-z]+))");
     auto joined_at = joint.search(text);
     const bool no_subject_after = !subject_after_joint();
     // (Or where a place said after it is left unlinked: ", and on the ropes grow the mussels".)
     const bool place_unlinked = joint_comma > 0 && joint_comma + 2 < p.words.size() &&
                                 p.words[joint_comma + 2].tag == "null" &&
                                 opens_a_place(p.words[joint_comma + 2].low);
-    if ((no_subject_after || place_unlinked) && !joined_at)
-        if (auto m = any_joint.search(text); m && (opens_a_place(m->group(1)) || adverb(m->group(1))))
-            joined_at = m;
-    const bool no_subject_before = joined_at && !subject_before_joint();
     // (Or where the grammar joined the nouns on either side of it, the verb after read as a plural noun:
     // "..., and the billet spins fast".)
     const bool nouns_joined = joint_comma > 0 && p.words[joint_comma + 1].tag.starts_with("j-");
+    if ((no_subject_after || place_unlinked) && !joined_at)
+        if (auto m = any_joint.search(text); m && (opens_a_place(m->group(1)) || adverb(m->group(1))))
+            joined_at = m;
+    // (Or a subject said bare, a name or things said as many, where the grammar found none after it or
+    // took it for one more noun of a list: ", and bats sleep in the cracks", ", and Ben stacks the wood",
+    // ", and children sit along the pews".)
+    if ((no_subject_after || nouns_joined) && !joined_at)
+        if (auto m = any_joint.search(text); m) {
+            const std::string first = m->group(1);
+            const bool name = joint_comma + 2 < p.words.size() &&
+                              std::isupper(static_cast<unsigned char>(first[0])) &&
+                              p.words[joint_comma + 2].low == kv::text::lower(first);
+            const Entry& e = look_up(first);
+            // (A plural the grammar read as a verb is one where the word after it is the verb, read as a
+            // noun: "..., and bats sleep", not "..., and flies out", "..., and swallows it".)
+            const Word* after = joint_comma + 3 < p.words.size() ? &p.words[joint_comma + 3] : nullptr;
+            const bool many = e.known && e.plural &&
+                              (!verb_tag(p.words[joint_comma + 2]) ||
+                               (after && noun_tag(*after) && verb_word(after->low) && !s_form(after->low)));
+            if (name || many || is_quantifier(kv::text::lower(first)) || first == "every") joined_at = m;
+        }
+    const bool no_subject_before = joined_at && !subject_before_joint();
     if (nulls(p) + p.odd > 0 || no_subject_before || (joined_at && (no_subject_after || nouns_joined))) {
         // "The ranger is a young man from the valley, and he carries the jugs": main clauses ", and" or ",
         // but" join, which the grammar tangles in one reading of a long sentence, read each alone where
@@ -2798,14 +2886,16 @@ Parse read_parse(const std::string& text) {
             // (Each a clause of its own: a noun or a pronoun the subject of a verb.)
             // (And no article read as a noun: "a light rain" as the letter "a" lighting the rain.)
             const auto clause = [](const Parse& x) {
+                // (An owner's word the grammar tags as it tags a plural is none: "their best coats".)
                 for (const Word& w : x.words)
-                    if (noun_tag(w) && is_determiner(w.low)) return false;
+                    if (noun_tag(w) && is_determiner(w.low) && !possessive_number(w.low)) return false;
                 return std::any_of(x.links.begin(), x.links.end(), [&](const Link& k) {
                     // (Its subject may follow the verb: "out steps a tall man".)
                     const bool after = inverted_label(k.label);
                     const auto& subject = x.words[static_cast<std::size_t>(after ? k.r : k.l)];
-                    return subject_label(k.label) && k.l > 0 &&
-                           verb_tag(x.words[static_cast<std::size_t>(after ? k.l : k.r)]) &&
+                    // (Or of verbs "and" joins: "children play hide and seek".)
+                    const Word& verb = x.words[static_cast<std::size_t>(after ? k.l : k.r)];
+                    return subject_label(k.label) && k.l > 0 && (verb_tag(verb) || verb.tag == "j-v") &&
                            !opens_a_place(subject.low) &&
                            (noun_tag(subject) || pronoun_number(subject.low) || subject.low == "there");
                 });
@@ -2851,8 +2941,18 @@ Parse read_parse(const std::string& text) {
             // (Where the whole reads no clause before the joint, a word the first clause leaves unread is
             // the lesser fault: "A tractor rumbles past with a trailer of straw, and the driver lifts" is no
             // tractor's rumbles past.)
+            // (So is a list the grammar made across it of nouns, where a verb after it has for its subject
+            // that list or a noun before it: "in their best coats, and children sit".)
+            const bool list_subject =
+                nouns_joined && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                    const int c = static_cast<int>(joint_comma);
+                    return subject_label(k.label) && !inverted_label(k.label) && k.r > c + 1 &&
+                           (k.l == c + 1 || (k.l > 0 && k.l < c));
+                });
             const int whole_faults = nulls(p) + p.odd + (no_subject_before ? 2 : 0);
-            if (clause(left) && clause(right) && (apart == 0 || apart < whole_faults)) {
+            // (Where the list is the whole's only fault, one word left unread apart is the lesser.)
+            if (clause(left) && clause(right) &&
+                (apart == 0 || apart < whole_faults || (list_subject && whole_faults == 0 && apart == 1))) {
                 return joined_by_comma(left, ends(left), right);
             }
         }
@@ -4365,6 +4465,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                         (of.plural || of.mass) && links_of(p, j, "D", true).empty())
                         leads = true;
         }
+        // ("A thin layer of flakes forms", "five coats of varnish": a layer of what is said bare, many or a
+        // stuff, is what it is made of.)
+        const bool layer = ni >= 0 && a_layer(p.words[static_cast<std::size_t>(w)].low);
+        if (!leads && layer)
+            for (int j : of_what(w))
+                if (links_of(p, j, "D", true).empty()) leads = true;
         // ("A stack of hatboxes waits": a word whose usual sense here is a made thing, said as a heap of
         // many things said bare.)
         if (!leads && head.measure &&
@@ -4377,7 +4483,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // ("A blanket of snow", "a carpet of leaves": a covering said of a stuff of nature is that stuff; so
         // is a piece of it, "a strip of night sky", and a measure of it, "patches of blue sky", that is no
         // holder.)
-        if (ni >= 0 && (head.part || piece_of_a_whole(head.kinds) || (head.measure && !holds)))
+        if (ni >= 0 && (head.part || piece_of_a_whole(head.kinds) || (head.measure && !holds) || layer))
             for (int j : of_what(w))
                 if (const Entry& of = look_up(p.words[static_cast<std::size_t>(j)].low);
                     of.known && !of.filmable && !of.creature && (!head.measure || !of.abstract) &&
@@ -4646,11 +4752,30 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 joined_at = list;
             }
         }
-        if (parts.size() == 1 && p.words[static_cast<std::size_t>(parts.front())].low == "there")
+        // (So where the grammar took a noun of the place said first for the subject, and "there" for a
+        // word of where: "Down a lane ..., where the street bends, there is a small shop".)
+        const auto there_after_place = [&](int part) {
+            return part < verb - 1 && verb >= 3 &&
+                   p.words[static_cast<std::size_t>(verb) - 1].low == "there" &&
+                   p.words[static_cast<std::size_t>(verb) - 2].low == "," &&
+                   is_copula(p.words[static_cast<std::size_t>(verb)].low);
+        };
+        if (parts.size() == 1 && (p.words[static_cast<std::size_t>(parts.front())].low == "there" ||
+                                  there_after_place(parts.front())))
             for (int o : links_of(p, verb, "O", false)) {
                 if (p.words[static_cast<std::size_t>(o)].tag.rfind("j", 0) == 0) {
                     parts = conjuncts(o);
                     joined_at = o;
+                    // (Not those "with" leads, which the first has: "a small shop with a green door and a
+                    // window full of clocks".)
+                    for (std::size_t k = 1; k < parts.size(); ++k)
+                        if (const auto with =
+                                std::find_if(p.words.begin() + parts[k - 1] + 1, p.words.begin() + parts[k],
+                                             [](const Word& x) { return x.low == "with" || x.low == ","; });
+                            with != p.words.begin() + parts[k] && with->low == "with") {
+                            parts.resize(k);
+                            break;
+                        }
                 }
                 break;
             }
@@ -4685,7 +4810,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                                       !links_of(p, part, "NM", false).empty() &&
                                       is_copula(p.words[static_cast<std::size_t>(verb)].low) &&
                                       !links_of(p, verb, "O", false).empty();
-            if (w.low == "there" || place_of_it || first_to || number_named) {
+            const bool there = w.low == "there" || there_after_place(part);
+            if (there || place_of_it || first_to || number_named) {
                 // "There is a heron on the bank": the thing after the verb.
                 for (int o : links_of(p, verb, "O", false)) {
                     s.word = o;
@@ -4693,7 +4819,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 }
                 if (s.word == part) continue;
                 // ("There is no shade anywhere": none of it, nothing to film.)
-                if (w.low == "there" && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                if (there && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
                         return k.r == s.word && k.label.rfind("D", 0) == 0 &&
                                p.words[static_cast<std::size_t>(k.l)].low == "no";
                     }))
@@ -6737,6 +6863,11 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     !figure_of_one(m.word))
                     if (auto c = called.find(m.word); c == called.end() || c->second != sex) return false;
                 if (sex != 0 && sex_of(m.word) == -sex) return false;
+                // (Nor one whose given name the grammar lists as of the other sex only: "Marco borrows a
+                // mule. She is a patient grey animal".)
+                if (int given = 0; sex != 0 && !m.word.empty() && !known_noun(m.word) &&
+                                   given_name(kv::text::capitalize(m.word), &given) && given == -sex)
+                    return false;
                 // (A word two names were given may be either: "Beatriz, the younger of the two assistants",
                 // "Karim, her other assistant".)
                 const auto two_named = [&] {
@@ -7070,10 +7201,12 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
             if (s.pronoun) {
                 const std::string& said = s.pron;
                 std::string kind;
+                // (Or the wide word itself: "she is a patient grey animal".)
                 for (auto [sk, ni] : f.complements)
-                    if (sk == static_cast<int>(k) && f.nouns[static_cast<std::size_t>(ni)].known &&
-                        look_up(f.nouns[static_cast<std::size_t>(ni)].word).creature)
-                        kind = f.nouns[static_cast<std::size_t>(ni)].word;
+                    if (const std::string& cw = f.nouns[static_cast<std::size_t>(ni)].word;
+                        sk == static_cast<int>(k) && f.nouns[static_cast<std::size_t>(ni)].known &&
+                        (look_up(cw).creature || cw == "animal"))
+                        kind = cw;
                 // (What "the oldest" of the puppets is said to be is what it is a figure of.)
                 const std::string figure = kind;
                 if (s.superlative) kind.clear();
@@ -8422,9 +8555,11 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 break;
             }
         }
-        // (Where no pronoun says, the grammar's own list of given names: "Tom feeds the hens".)
+        // (Where no pronoun says, the grammar's own list of given names: "Tom feeds the hens". Where the
+        // list has the name of one sex only, a pronoun of the other near it is another's: "Marco borrows a
+        // mule. She is a patient grey animal".)
         for (const auto& [low, name] : seen) {
-            if (int sex = 0; given_name(name, &sex) && sex != 0 && !said_of.count(low))
+            if (int sex = 0; given_name(name, &sex) && sex != 0)
                 said_of[low] = sex > 0 ? std::make_pair(1, 0) : std::make_pair(0, 1);
         }
         for (const auto& [name, c] : said_of) {

@@ -2135,6 +2135,35 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"A fresh fish has bright clear eyes."}, {"fish"}},
         // A word the lexicon lacks, one of many "and" joins, is named by its singular.
         {{"Under the ferns grow ceps and chanterelles."}, {"cep+chanterelle"}},
+        // Main clauses ", and" joins, the second's subject said bare: things said as many the grammar read
+        // as a verb, or as one more noun of a list before it.
+        {{"Children play tag in the old barn, and bats sleep in the rafters."}, {"child+bat"}},
+        {{"Farmers have come down from the high pastures in their best coats, and children sit squeezed "
+          "along "
+          "the front benches."},
+         {"farmer+child"}},
+        // A verb the grammar knows without an object only, said with one, before such a joint.
+        {{"A wren screeches a warning from the hedge, and a young deer lifts its head in the clearing and "
+          "then "
+          "bounds off."},
+         {"wren+deer"}},
+        // "There is" after a place said first with a clause of where: the thing after the verb, with what
+        // "with" says it has.
+        {{"Up a path behind the chapel, where the hedge ends, there is a low shed with a red door and a "
+          "window "
+          "full of pots."},
+         {"shed"}},
+        // A past form that is a noun's word too, after a noun, is no compound's head.
+        {{"There is an iron gate set deep into the wall."}, {"gate"}},
+        // A word the lexicon lacks, written as two of its nouns, is a noun.
+        {{"The clownfish hide in the anemone."}, {"clownfish"}},
+        // A layer of what is said bare is what it is made of.
+        {{"A thin layer of crystals forms on the rim."}, {"crystal"}},
+        {{"Three coats of paint go on."}, {"paint"}},
+        // A name the grammar lists as a man's is no "she"; "she is an animal" goes back to one.
+        {{"Marco buys a donkey from a neighbour in the village.",
+          "She is a gentle brown animal with a white nose."},
+         {"man", "donkey"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
