@@ -1692,6 +1692,15 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                 continue;
             if (std::any_of(put_back.begin(), put_back.end(), [&](const auto& b) { return b.first == i; }))
                 continue;
+            // A creature whose word is the same said of many, which the grammar knows said of one only, read
+            // with the verb after it as one long noun where nothing then has a subject ("the chamois turn and
+            // climb away").
+            if (!subject && i + 2 < ws.size() && noun_tag(w) && look_up(w.low).creature &&
+                !look_up(w.low).plural && noun_tag(ws[i + 1]) && verb_word(ws[i + 1].low) &&
+                !s_form(ws[i + 1].low)) {
+                tries.push_back({i, "animals"});
+                continue;
+            }
             // A verb the grammar knows only without an object, its object left unlinked ("a jay screeches a
             // warning"), stands in as one that takes one.
             if (i >= 2 && verb_tag(w) && !is_copula(w.low) && !is_helping_verb(w.low) && i + 2 < ws.size() &&
@@ -4095,7 +4104,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 --o;
             if (p.words[static_cast<std::size_t>(o)].low != "of") n.film = true;
         }
-        if (creatures && !n.creature && !best->animal_kinds.empty() && (!best->mass || counted)) {
+        // (Not one a thing has, said by "its", which is a part of it: "its great drum turns".)
+        const std::vector<int> dets = links_of(p, n.head, "D", true);
+        const bool its = std::any_of(dets.begin(), dets.end(), [&](int d) {
+            return p.words[static_cast<std::size_t>(d)].low == "its";
+        });
+        if (creatures && !n.creature && !best->animal_kinds.empty() && (!best->mass || counted) && !its) {
             n.film = true;
             n.creature = true;
             n.kinds = best->animal_kinds;
@@ -4704,7 +4718,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             start < parts.front() && is_subordinator(first_word) ? first_word : clause_opener(p, start);
         // ("worn smooth where feet have rested": a subordinator the grammar left unlinked, inside what it
         // took for the subject's phrase, still opens its clause.)
-        for (int w = parts.front() - 1; opener.empty() && w > start; --w)
+        // (Or right before that phrase: "[when] the truck roars, the chamois turn".)
+        for (int w = parts.front() - 1; opener.empty() && w >= start - 1 && w > 0; --w)
             if (p.words[static_cast<std::size_t>(w)].tag == "null" &&
                 is_subordinator(p.words[static_cast<std::size_t>(w)].low))
                 opener = p.words[static_cast<std::size_t>(w)].low;
@@ -6740,8 +6755,10 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
         // What a copula's complement names is the subject itself ("it is a slim black bird").
         std::set<int> complement_nouns;
         for (auto [sk, ni] : f.complements) complement_nouns.insert(ni);
+        // (Or one the lexicon files only as an agent of a deed: "driver", an operator.)
         auto is_person = [](const std::vector<std::string>& kinds) {
-            return std::find(kinds.begin(), kinds.end(), "person") != kinds.end();
+            return std::find(kinds.begin(), kinds.end(), "person") != kinds.end() ||
+                   std::find(kinds.begin(), kinds.end(), "causal agent") != kinds.end();
         };
         // The things the sentence names besides its subjects, where a pronoun after them may find them.
         std::vector<Mention> named;

@@ -2164,6 +2164,17 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Marco buys a donkey from a neighbour in the village.",
           "She is a gentle brown animal with a white nose."},
          {"man", "donkey"}},
+        // In a script about creatures, a thing a thing has, said by "its", keeps its usual sense.
+        {{"The old plough comes up the road.", "Its great drum turns at the front like a mill wheel.",
+          "Ravens pick over the snow by the road.", "A marmot sits in the sun by its burrow.",
+          "When the truck roars, the goats turn and climb away."},
+         {"plough", "plough", "raven", "marmot", "goat"}},
+        // A creature said of many by the word said of one, which the grammar knows of one only; a clause
+        // whose subordinator the grammar left unread before it is still its own.
+        {{"When the bell rings, the chamois turn and climb away."}, {"chamois"}},
+        // One the lexicon files as an agent of a deed is a person, and no "it".
+        {{"The driver climbs into the cab, and the bus wakes.", "Its pantograph rises slowly from the roof."},
+         {"driver+bus", "bus"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
