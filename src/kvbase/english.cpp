@@ -396,6 +396,35 @@ bool a_layer(std::string_view word) {
     });
 }
 
+// A stuff one works or a fire's, which a film shows where the sentence is about it: a substance that is
+// not earth, a liquid, a gas, a plant, the weather or made of water ("lime", "quicklime", the stone
+// quarried), said as a stuff and not `many`, or what burning is ("fire", "flames").
+bool worked_stuff(const std::string& base, bool many) {
+    static const std::string water = stem_of("water");
+    const std::vector<Told>& told = senses_told(base);
+    if (std::ranges::any_of(told, [](const Told& t) {
+            const Entry& one = look_up(t.key);
+            return std::ranges::find(one.kinds, "combustion") != one.kinds.end();
+        }))
+        return true;
+    if (many) return false;
+    const Entry& e = look_up(base);
+    const auto has = [&](std::string_view k) { return std::ranges::find(e.kinds, k) != e.kinds.end(); };
+    if ((!e.kinds.empty() && e.kinds.front() == "natural object" && is_a(base, "stone")) || base == "stone")
+        return true;
+    const bool stuff = has("substance") || has("matter") || has("material");
+    // (Nor what is eaten, nor a solid said as a stuff, "the frost", "the apples", nor what a body gives off;
+    // nor a word some sense makes a sort or a measure, "the colour drains", "spray rises".)
+    if (!stuff || e.measure || has("body substance") || has("soil") || has("earth") || has("liquid") ||
+        has("fluid") || has("gas") || has("plant") || has("plant material") || has("plant part") ||
+        has("food") || has("solid") || has("weather") || has("atmospheric phenomenon") ||
+        has("body of water"))
+        return false;
+    // (Nor water in another state or of a plant: "the steam", "the sap", a watery solution.)
+    return told.empty() || std::ranges::none_of(told.front().gloss,
+                                                [](const std::string& st) { return st.starts_with(water); });
+}
+
 // The last noun of a word the lexicon lacks that is written as two of its nouns, of three letters or more
 // each ("boatshed": "shed"); empty where it is none.
 std::string compound_head(const std::string& word) {
@@ -4079,6 +4108,34 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 best->other_kinds.end() &&
             ((best->plural && w.tag != "n-u") || counted || counted_one))
             n.film = true;
+        // ("The lime at the bottom is the best", "the fire catches the coal", "smoke curls up": a stuff that
+        // is the subject of a verb, said uncounted, is a thing the sentence shows, as the stuff worked or the
+        // fire burning; not the ground, water or the weather, nor what grows.) (Said as many, only the
+        // fire's: "the flames roar", not "the downs are white". Nor one a preposition leads, which the
+        // grammar read as a subject: "built of yellow stone rises", "to the stone anchors".)
+        const auto led = [&] {
+            int k = n.first - 1;
+            while (k > 1 && (is_determiner(p.words[static_cast<std::size_t>(k)].low) ||
+                             p.words[static_cast<std::size_t>(k)].tag.starts_with("a")))
+                --k;
+            const std::string& b = p.words[static_cast<std::size_t>(k)].low;
+            return opens_a_place(b) || b == "of" || b == "to" || b == "with" || b == "for" || b == "from" ||
+                   b == "by";
+        };
+        // (Nor one said to be there only later: "by morning the fire will be lit again".)
+        const bool later = std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+            const std::string& v = p.words[static_cast<std::size_t>(k.r)].low;
+            return subject_label(k.label) && k.l == static_cast<int>(i) && (v == "will" || v == "would");
+        });
+        if (!n.film && best->known && !best->creature &&
+            (s_subjects.count(static_cast<int>(i)) || joined_subjects.count(static_cast<int>(i))) &&
+            links_of(p, static_cast<int>(i), "J", true).empty() && !led() && !later &&
+            // (Nor the first word of a phrase the lexicon lists whole, which the grammar split: "the salt
+            // pans stretch away".)
+            (i + 1 >= p.words.size() ||
+             (p.words[i + 1].low != "of" && !look_up(w.low + " " + p.words[i + 1].low).known)) &&
+            worked_stuff(best->base, best->plural))
+            n.film = true;
         // ("The hoof hisses", "a hoof grows all the time": a part of a body said with an article and no owner
         // is that part.)
         // (Not a measure said by it, "a hand's width", nor a word some other sense makes a plant: "the palms
@@ -4141,7 +4198,15 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             (capital_given_name || called_after || idea_first ||
              (given_name_tag(w) && (!as_given.known || as_given.proper || names_plural))) &&
             (s_subjects.count(static_cast<int>(i)) || joined_subjects.count(static_cast<int>(i))) &&
-            !is_a(w.low, "way") && (!proper_of_no_one(w.low) || names_plural || river_name);
+            !is_a(w.low, "way") &&
+            // (Or one whose usual sense is a book or a figure of a tale, no thing: "Ezra kneels", "Hector
+            // eats"; not a planet.)
+            (!proper_of_no_one(w.low) || names_plural || river_name ||
+             (as_given.abstract && !as_given.filmable && !is_a(w.low, "time period") &&
+              std::ranges::none_of(senses_told(w.low), [](const Told& t) {
+                  const Entry& one = look_up(t.key);
+                  return one.natural || (one.filmable && !one.creature);
+              })));
         if (n.first == n.head && (people.count(n.word) || given_subject)) {
             n.film = n.creature = true;
             // (As a name the lexicon lacks: no goddess's plural, whom a "he" may be.)
@@ -5762,10 +5827,15 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 // sense: "she is the bell founder"; or one who does a thing, where its usual sense is an
                 // animal: "a barrel racer".)
                 // (Not a word the lexicon has as someone only by a name: "he was born here".)
+                // (Or a made thing's word that says one who does a verb's deed, said of a name: "Ezra is the
+                // lime burner", not the apparatus.)
                 if ((nameable(base) && some_sense_a_person(base) && !(e.known && e.usual_proper) &&
                      (is_person_word(base) || !look_up(base).filmable ||
                       (look_up(base).creature && agent_ending(base)))) ||
-                    made_agent(w)) {
+                    made_agent(w) ||
+                    (e.known && !e.creature && e.filmable && nameable(base) && of_a_verb(base) &&
+                     agent_ending(base) &&
+                     (i + 1 >= ws.size() || adverb(ws[i + 1]) || !known_noun(ws[i + 1])))) {
                     // (A compound's head is its last word: "the head gardener", "a master carpenter".)
                     if (i + 1 < ws.size() && ws[i + 1] != ",")
                         if (const Entry& next = look_up(ws[i + 1]);

@@ -2175,6 +2175,19 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // One the lexicon files as an agent of a deed is a person, and no "it".
         {{"The driver climbs into the cab, and the bus wakes.", "Its pantograph rises slowly from the roof."},
          {"driver+bus", "bus"}},
+        // What a name is said to be, by a made thing's word for one who does a verb's deed, is a person.
+        {{"Anton is the charcoal burner here, and he has worked these woods all his life.",
+          "In the afternoon Anton kneels by the stack."},
+         {"burner", "burner"}},
+        // A given name whose sense in the lexicon is a book or a figure of a tale is someone's; a planet's is
+        // not.
+        {{"In the morning Ezra kneels at the hearth."}, {"man"}},
+        {{"At night Saturn shines over the hill."}, {"-"}},
+        // A stuff worked or a fire, the subject of a verb, is a thing; the frost is the weather.
+        {{"The quicklime at the bottom is the best."}, {"quicklime"}},
+        {{"By evening the fire is roaring."}, {"fire"}},
+        {{"Salt lies in grey heaps by the wall."}, {"salt"}},
+        {{"The frost melts on the grass."}, {"-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
