@@ -7100,9 +7100,13 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                         // sits".)
                         const bool plain_creature = m.creature && !called.count(m.word) &&
                                                     !named_words.count(m.word) && sex_of(m.word) == 0;
+                        // (Or any person said with a vessel the script has not called so: "a boat comes
+                        // across, with the vet sitting in the bow. She visits the island".)
+                        const bool vessel_unsaid = !m.creature && known_noun(m.word) && ridden(m.word);
                         if (he_she && sex != 0 && !called_so(m.word) && (!m.creature || plain_creature))
                             for (const Mention& o : mentions[k])
-                                if (o.person && o.number == number && called_so(o.word) && fits(o))
+                                if (o.person && o.number == number && fits(o) &&
+                                    (called_so(o.word) || (vessel_unsaid && !called.count(o.word))))
                                     return {o.word, static_cast<long>(k), {}};
                         // (One whose given name says so is: "Margaret Hale steps in. She is eighty-one".)
                         const auto named_so = [&](const std::string& w) {
@@ -7203,13 +7207,17 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
         // "She is a working horse": a pronoun whose copula names a kind means a thing of that kind.
         auto resolve = [&](int number, bool it, int pos, const std::string& kind = "", bool he_she = false,
                            int sex = 0) -> Resolved {
+            // (A kind the copula says is tried first, however the thing was called before: "Out comes an
+            // enormous tortoise, its shell ... He is the oldest tortoise".)
+            for (bool loose : {false, true}) {
+                if (kind.empty() || (loose && !he_she && !it)) break;
+                it_may_be_he_she = loose;
+                Resolved got = resolve_as(number, it, pos, kind, he_she, sex);
+                if (!got.word.empty()) return got;
+            }
             for (bool loose : {false, true}) {
                 if (loose && !he_she && !it) break;
                 it_may_be_he_she = loose;
-                if (!kind.empty()) {
-                    Resolved got = resolve_as(number, it, pos, kind, he_she, sex);
-                    if (!got.word.empty()) return got;
-                }
                 Resolved got = resolve_as(number, it, pos, "", he_she, sex);
                 if (!got.word.empty() || loose) return got;
             }
@@ -7289,10 +7297,17 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 const std::string& said = s.pron;
                 std::string kind;
                 // (Or the wide word itself: "she is a patient grey animal".)
+                // (Or what the same "he" or "she" is said to be later in the sentence: "He is called Hector,
+                // and he is the oldest tortoise".)
+                const auto same_one = [&](int sk) {
+                    if (sk == static_cast<int>(k)) return true;
+                    const Subject& o = f.subjects[static_cast<std::size_t>(sk)];
+                    return sk > static_cast<int>(k) && sex_said(said) != 0 && o.pronoun && o.pron == said;
+                };
                 for (auto [sk, ni] : f.complements)
                     if (const std::string& cw = f.nouns[static_cast<std::size_t>(ni)].word;
-                        sk == static_cast<int>(k) && f.nouns[static_cast<std::size_t>(ni)].known &&
-                        (look_up(cw).creature || cw == "animal"))
+                        same_one(sk) && f.nouns[static_cast<std::size_t>(ni)].known &&
+                        (look_up(cw).creature || cw == "animal") && kind.empty())
                         kind = cw;
                 // (What "the oldest" of the puppets is said to be is what it is a figure of.)
                 const std::string figure = kind;

@@ -2188,6 +2188,16 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"By evening the fire is roaring."}, {"fire"}},
         {{"Salt lies in grey heaps by the wall."}, {"salt"}},
         {{"The frost melts on the grass."}, {"-"}},
+        // What "he" is said to be later in its sentence goes back to one of that kind first, though the
+        // script called it "its" before.
+        {{"A volunteer follows with a barrow of greens.",
+          "Out of the ferns comes a huge tortoise, its shell as dark as old bronze.",
+          "He is called Brutus, and he is the oldest tortoise here.", "He moves very slowly."},
+         {"volunteer", "tortoise", "tortoise", "tortoise"}},
+        // A person said with a vessel the script has not called "she" is the "she" after it.
+        {{"Shortly after dawn a small boat crosses the bay, with the doctor sitting in the stern.",
+          "She comes to the island once a month."},
+         {"boat", "doctor"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
