@@ -287,56 +287,42 @@ Dictionary dictionary() {
     return d;
 }
 
-// A word the grammar lists as a given name ("Tom", "Helen", "Stan"), whatever else it may be: its entries
-// of that list carry the subscript "m", "f" or "b".
-// `given_sex`: 1 a man's ("m"), -1 a woman's ("f"), 0 either ("b") or none.
-bool given_name(const std::string& w, int* given_sex = nullptr) {
+// The subscripts of a word's entries in the grammar's dictionary ("m", "f", "v-d", "n"), read once.
+const std::set<std::string>& grammar_subscripts(const std::string& w) {
     static std::mutex m;
-    static std::map<std::string, std::pair<bool, int>, std::less<>> known;
+    static std::map<std::string, std::set<std::string>, std::less<>> known;
     std::lock_guard<std::mutex> hold(m);
     auto it = known.find(w);
     if (it == known.end()) {
-        std::set<char> marks;
+        std::set<std::string> marks;
         if (Dictionary d = dictionary()) {
             Dict_node* list = dictionary_lookup_list(d, w.c_str());
             for (Dict_node* x = list; x; x = x->right) {
                 const std::string_view e = x->string ? x->string : "";
-                const std::size_t mark = e.rfind('\3');
-                if (mark != std::string_view::npos && mark + 2 == e.size() &&
-                    std::string_view("mfb").find(e[mark + 1]) != std::string_view::npos)
-                    marks.insert(e[mark + 1]);
+                if (const std::size_t mark = e.rfind('\3'); mark != std::string_view::npos)
+                    marks.emplace(e.substr(mark + 1));
             }
             free_lookup_list(d, list);
         }
-        const int sex = marks.size() == 1 && *marks.begin() == 'm'   ? 1
-                        : marks.size() == 1 && *marks.begin() == 'f' ? -1
-                                                                     : 0;
-        it = known.emplace(w, std::make_pair(!marks.empty(), sex)).first;
+        it = known.emplace(w, std::move(marks)).first;
     }
-    if (given_sex) *given_sex = it->second.second;
-    return it->second.first;
+    return it->second;
+}
+
+// A word the grammar lists as a given name ("Tom", "Helen", "Stan"), whatever else it may be: its entries
+// of that list carry the subscript "m", "f" or "b".
+// `given_sex`: 1 a man's ("m"), -1 a woman's ("f"), 0 either ("b") or none.
+bool given_name(const std::string& w, int* given_sex = nullptr) {
+    const std::set<std::string>& marks = grammar_subscripts(w);
+    const bool m = marks.count("m") > 0, f = marks.count("f") > 0, b = marks.count("b") > 0;
+    if (given_sex) *given_sex = m && !f && !b ? 1 : f && !m && !b ? -1 : 0;
+    return m || f || b;
 }
 
 // A word the grammar lists as a verb's past form ("set", "cut", "shed"), whatever else it may be.
 bool grammar_past_form(const std::string& w) {
-    static std::mutex m;
-    static std::map<std::string, bool, std::less<>> known;
-    std::lock_guard<std::mutex> hold(m);
-    auto it = known.find(w);
-    if (it == known.end()) {
-        bool past = false;
-        if (Dictionary d = dictionary()) {
-            Dict_node* list = dictionary_lookup_list(d, w.c_str());
-            for (Dict_node* x = list; x && !past; x = x->right) {
-                const std::string_view e = x->string ? x->string : "";
-                const std::size_t mark = e.rfind('\3');
-                past = mark != std::string_view::npos && e.substr(mark + 1).starts_with("v-d");
-            }
-            free_lookup_list(d, list);
-        }
-        it = known.emplace(w, past).first;
-    }
-    return it->second;
+    const std::set<std::string>& marks = grammar_subscripts(w);
+    return std::any_of(marks.begin(), marks.end(), [](const std::string& x) { return x.starts_with("v-d"); });
 }
 
 Word split_word(const char* raw) {
@@ -4108,7 +4094,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 best->other_kinds.end() &&
             ((best->plural && w.tag != "n-u") || counted || counted_one))
             n.film = true;
-        // ("The lime at the bottom is the best", "the fire catches the coal", "smoke curls up": a stuff that
+        // ("The lime at the bottom is the best", "the fire catches the coal", "the flames roar": a stuff that
         // is the subject of a verb, said uncounted, is a thing the sentence shows, as the stuff worked or the
         // fire burning; not the ground, water or the weather, nor what grows.) (Said as many, only the
         // fire's: "the flames roar", not "the downs are white". Nor one a preposition leads, which the
