@@ -369,8 +369,6 @@ std::string singular_by_rule(const std::string& w) {
     return w;
 }
 
-// `w`, read as a past form, is a noun that is one too, between a noun and a verb of the present ("the long
-// brick shed is dark").
 // A word one of whose senses the lexicon tells as a layer or a thickness of something ("a layer", "a coat",
 // "a film").
 bool a_layer(std::string_view word) {
@@ -423,6 +421,8 @@ std::string compound_head(const std::string& word) {
     return "";
 }
 
+// `w`, read as a past form, is a noun that is one too, between a noun and a verb of the present ("the long
+// brick shed is dark").
 bool shed_as_verb(const Word& before, const Word& w, const Word& next) {
     if (!w.tag.starts_with("v-d")) return false;
     if (!before.tag.starts_with("n") && !before.tag.starts_with("s")) return false;
@@ -2876,10 +2876,10 @@ Parse read_parse(const std::string& text) {
     // ", and children sit along the pews".)
     if ((no_subject_after || nouns_joined) && !joined_at)
         if (auto m = any_joint.search(text); m) {
-            const std::string first = m->group(1);
+            const std::string first = m->group(1), low = kv::text::lower(first);
             const bool name = joint_comma + 2 < p.words.size() &&
                               std::isupper(static_cast<unsigned char>(first[0])) &&
-                              p.words[joint_comma + 2].low == kv::text::lower(first);
+                              p.words[joint_comma + 2].low == low;
             const Entry& e = look_up(first);
             // (A plural the grammar read as a verb is one where the word after it is the verb, read as a
             // noun: "..., and bats sleep", not "..., and flies out", "..., and swallows it".)
@@ -2887,7 +2887,7 @@ Parse read_parse(const std::string& text) {
             const bool many = e.known && e.plural &&
                               (!verb_tag(p.words[joint_comma + 2]) ||
                                (after && noun_tag(*after) && verb_word(after->low) && !s_form(after->low)));
-            if (name || many || is_quantifier(kv::text::lower(first)) || first == "every") joined_at = m;
+            if (name || many || is_quantifier(low) || low == "every") joined_at = m;
         }
     const bool no_subject_before = joined_at && !subject_before_joint();
     if (nulls(p) + p.odd > 0 || no_subject_before || (joined_at && (no_subject_after || nouns_joined))) {
@@ -4178,8 +4178,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             std::find(as_given.kinds.begin(), as_given.kinds.end(), "body of water") != as_given.kinds.end();
         // (Or one that opens the sentence whose sense in the lexicon is an idea, not a time: "Anna pulls the
         // rope, and the branch falls", not the coin; not "Dawn breaks".)
-        const bool idea_first = given_name_tag(w) && i == 1 && as_given.known && as_given.abstract &&
-                                !as_given.filmable && !is_a(w.low, "time period");
+        const bool idea =
+            as_given.known && as_given.abstract && !as_given.filmable && !is_a(w.low, "time period");
+        const bool idea_first = given_name_tag(w) && i == 1 && idea;
         const bool given_subject =
             (capital_given_name || called_after || idea_first ||
              (given_name_tag(w) && (!as_given.known || as_given.proper || names_plural))) &&
@@ -4188,8 +4189,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             // (Or one whose usual sense is a book or a figure of a tale, no thing: "Ezra kneels", "Hector
             // eats"; not a planet.)
             (!proper_of_no_one(w.low) || names_plural || river_name ||
-             (as_given.abstract && !as_given.filmable && !is_a(w.low, "time period") &&
-              std::ranges::none_of(senses_told(w.low), [](const Told& t) {
+             (idea && std::ranges::none_of(senses_told(w.low), [](const Told& t) {
                   const Entry& one = look_up(t.key);
                   return one.natural || (one.filmable && !one.creature);
               })));
@@ -8643,9 +8643,9 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 break;
             }
         }
-        // (Where no pronoun says, the grammar's own list of given names: "Tom feeds the hens". Where the
-        // list has the name of one sex only, a pronoun of the other near it is another's: "Marco borrows a
-        // mule. She is a patient grey animal".)
+        // (Where the grammar's own list of given names has the name of one sex only, the list says which,
+        // whether a pronoun says or not: "Tom feeds the hens"; a pronoun of the other sex near it is
+        // another's, "Marco borrows a mule. She is a patient grey animal".)
         for (const auto& [low, name] : seen) {
             if (int sex = 0; given_name(name, &sex) && sex != 0)
                 said_of[low] = sex > 0 ? std::make_pair(1, 0) : std::make_pair(0, 1);
