@@ -299,8 +299,9 @@ const std::set<std::string>& grammar_subscripts(const std::string& w) {
             Dict_node* list = dictionary_lookup_list(d, w.c_str());
             for (Dict_node* x = list; x; x = x->right) {
                 const std::string_view e = x->string ? x->string : "";
-                if (const std::size_t mark = e.rfind('\3'); mark != std::string_view::npos)
-                    marks.emplace(e.substr(mark + 1));
+                // (An entry with none, "with", is kept as an empty one: the word is known.)
+                const std::size_t mark = e.rfind('\3');
+                marks.emplace(mark != std::string_view::npos ? e.substr(mark + 1) : std::string_view());
             }
             free_lookup_list(d, list);
         }
@@ -323,6 +324,15 @@ bool given_name(const std::string& w, int* given_sex = nullptr) {
 bool grammar_past_form(const std::string& w) {
     const std::set<std::string>& marks = grammar_subscripts(w);
     return std::any_of(marks.begin(), marks.end(), [](const std::string& x) { return x.starts_with("v-d"); });
+}
+
+// A word of the grammar's closed sets ("with", "toward", "despite"): one its dictionary knows that the
+// lexicon has in no part of speech and that is no given name.
+bool function_word(const std::string& low) {
+    return !grammar_subscripts(low).empty() && !look_up(low).known && !verb_word(low) && !adjective(low) &&
+           !adverb(low) && !given_name(low) &&
+           !given_name(std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(low[0])))) +
+                       low.substr(1));
 }
 
 Word split_word(const char* raw) {
@@ -2503,6 +2513,41 @@ Parse read_parse(const std::string& text) {
                 Parse right = read_parse(m->group(2));
                 if (has_subject(right) && flaws(right) <= flaws(p))
                     return with_words_before(m->group(1), right);
+            }
+        }
+    }
+    // "A little before midnight, Elsa lifts the lid": a phrase of when, said first with no verb, that the
+    // grammar lists with the subject by the bare comma alone ("midnight, Elsa"), no "and" or "or" ending the
+    // list. The clause after the comma is read alone where it has a noun or a pronoun for its subject.
+    {
+        static const kv::re::Pattern opening(R"(^([A-Z][^,]*), ([A-Za-z][^,]*[a-z][.!?])$)");
+        if (const auto m = opening.match(text)) {
+            std::size_t comma = 1;
+            while (comma < p.words.size() && p.words[comma].low != ",") ++comma;
+            const bool verb_before =
+                std::any_of(p.words.begin() + 1, p.words.begin() + static_cast<std::ptrdiff_t>(comma),
+                            [](const Word& w) { return verb_tag(w) || (s_form(w.low) && verb_word(w.low)); });
+            const bool bare_list =
+                std::any_of(p.links.begin(), p.links.end(),
+                            [&](const Link& k) {
+                                return k.label.rfind("SJl", 0) == 0 && k.r == static_cast<int>(comma);
+                            }) &&
+                std::none_of(p.words.begin(), p.words.end(), [](const Word& w) {
+                    return (w.low == "and" || w.low == "or") && w.tag.rfind("j", 0) == 0;
+                });
+            // (Not a place said first, which the reading of places said first reads: "All along the jetty,
+            // the boats are tied up".)
+            const std::string first = lower_ascii(m->group(1).substr(0, m->group(1).find(' ')));
+            if (comma < p.words.size() && !verb_before && bare_list && !opens_a_place(first) &&
+                !says_how_far(first)) {
+                Parse right = read_parse(m->group(2));
+                const bool subject = std::any_of(right.links.begin(), right.links.end(), [&](const Link& k) {
+                    if (!subject_label(k.label) || inverted_label(k.label)) return false;
+                    const Word& w = right.words[static_cast<std::size_t>(k.l)];
+                    return w.tag.rfind("n", 0) == 0 || pronoun_number(w.low) || w.tag == "f" ||
+                           w.tag == "m" || w.tag == "b";
+                });
+                if (subject && flaws(right) <= flaws(p)) return with_words_before(m->group(1), right);
             }
         }
     }
@@ -5617,7 +5662,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         return !pronoun_number(low) && !is_determiner(low) && !is_subordinator(low) && !opens_a_place(low) &&
                !((is_helping_verb(low) || is_copula(low)) && !given_name(w)) &&
                (!adverb(low) || (given_name(w) && capitalised.count(w))) && !is_quantifier(low) &&
-               !kv::re::match("(?:mrs|mr|miss|ms|dr)$", low) && a_name(w);
+               !kv::re::match("(?:mrs|mr|miss|ms|dr)$", low) && !function_word(low) && a_name(w);
     };
     // A noun that names neither a creature nor a person ("biscuit"), which no word of its own sort is.
     // (Nor a word that opens a place or a clause, which the lexicon may have as a rare noun: "At his feet
@@ -6025,6 +6070,24 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                         }
                 // ("Aled is a young man from the village": a plain man, where nothing says more of him.)
                 if (w.empty() && says_plain()) w = "~" + plain_said;
+                // ("Moss is the workshop dog, a rough-coated lurcher": a name said to be one creature is that
+                // creature's, whatever else the lexicon has the word as.)
+                if (w.empty() && !m->participated(2)) {
+                    std::string head;
+                    for (const std::string& x : kv::re::findall("[a-z'-]+|,", m->group(3))) {
+                        if (x == "," || x == "who" || x == "that" || x == "which" || x == "and" ||
+                            x == "with" || opens_a_place(x) || x == "of")
+                            break;
+                        if (known_noun(x) && !more_adjective_than_noun(x)) head = x;
+                    }
+                    const std::string low = lower_ascii(m->group(1));
+                    if (const Entry& e = look_up(head);
+                        !head.empty() && e.known && e.creature && !e.plural && !is_person_word(e.base) &&
+                        !pronoun_number(low) && !is_determiner(low) && !function_word(low) &&
+                        !opens_a_place(low) && !is_quantifier(low) && !number_word(low) && !adverb(low) &&
+                        low != "there" && low != "here")
+                        said_to_be.emplace(m->group(1), e.base);
+                }
                 say(m->group(1), m->group(2), w);
             }
             // "One of the mushers this year is a woman called Kaisa Lind": one of them.
@@ -8513,6 +8576,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         static const kv::re::Pattern pronoun_after("\\b(he|his|him|she|her)\\b", kv::re::IGNORECASE);
         std::map<std::string, std::pair<int, int>> said_of;  // he's, she's
         std::map<std::string, std::string> seen;             // every such name, as written
+        std::map<std::string, int> settled_sex;              // what the sentence after says it is
         // (Not a name said with an article: "the Marjorie Kay" is a boat's.)
         static const kv::re::Pattern with_article(R"(\b[Tt]he ([A-Z][a-z]+)\b)");
         std::set<std::string> a_things;
@@ -8580,6 +8644,24 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             }
             if (here.size() != 1) continue;
             const auto& [name, end] = *here.begin();
+            // ("... and Walter keeps an eye on every stitch. He is a small, quiet man": the sentence after
+            // says what the pronoun that opens it is, a word of one sex that agrees with it, which settles
+            // the name's whatever other pronouns near it say.)
+            if (at + 1 < r.sentences.size()) {
+                static const kv::re::Pattern is_one(
+                    "^(He|She) (?:is|was) (?:an?|the) ([a-z, -]*?[a-z]+)(?=,? "
+                    "(?:with|who|and|from|of)\\b|[.;!?])");
+                // (Not where this sentence says another of that sex by a pronoun, whom it may be.)
+                if (const auto m = is_one.match(r.sentences[at + 1].text)) {
+                    const std::string said_to_be = m->group(2);
+                    const int sex = sex_of(base_form(said_to_be.substr(said_to_be.find_last_of(" ,-") + 1)));
+                    const auto words = kv::re::findall("\\b[a-z]+\\b", lower_ascii(s.text));
+                    if (sex != 0 && sex == sex_said(lower_ascii(m->group(1))) &&
+                        std::none_of(words.begin(), words.end(),
+                                     [&](const std::string& w) { return sex_said(w) == sex; }))
+                        settled_sex[name] = sex;
+                }
+            }
             const std::string after =
                 s.text.substr(end) + " " + (at + 1 < r.sentences.size() ? r.sentences[at + 1].text : "");
             // (Not one said beside another with "and", whom a "he" or "she" after is of neither: "Dougie and
@@ -8650,6 +8732,9 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             if (int sex = 0; given_name(name, &sex) && sex != 0)
                 said_of[low] = sex > 0 ? std::make_pair(1, 0) : std::make_pair(0, 1);
         }
+        for (const auto& [low, sex] : settled_sex)
+            if (int given = 0; !given_name(seen.at(low), &given) || given == 0 || given == sex)
+                said_of[low] = sex > 0 ? std::make_pair(1, 0) : std::make_pair(0, 1);
         for (const auto& [name, c] : said_of) {
             // (Most of them, by far: a "her" of another said near the name, "Dennis shakes her hand".)
             const auto by_far = [](int these, int those) { return these > 0 && these >= 2 * those; };

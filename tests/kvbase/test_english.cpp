@@ -2198,6 +2198,24 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"Shortly after dawn a small boat crosses the bay, with the doctor sitting in the stern.",
           "She comes to the island once a month."},
          {"boat", "doctor"}},
+        // A preposition that opens a sentence is no name, whatever the words after it.
+        {{"Tom is the joiner.", "With the same chisel he cleans out the joint.",
+          "With the mallet Tom taps the peg home."},
+         {"joiner", "joiner", "joiner"}},
+        // A phrase of when the grammar lists with the subject by its comma alone.
+        {{"Karel is the cooper.", "A little before noon, Karel sets down his mallet."}, {"cooper", "cooper"}},
+        // The sentence after a name says what its pronoun is, which outweighs the other sex's pronouns near
+        // the name that are someone else's.
+        {{"Ruth, his apprentice, lights the oven at five.",
+          "She sweeps the floor while Walter kneads the dough.",
+          "This morning she is shaping the rolls, and Walter watches every one.",
+          "He is a big, slow man with flour on his sleeves.", "Walter picks up every roll she shapes.",
+          "Walter shows her how to score the loaves.", "Walter checks the tins she has greased.",
+          "Walter hands her the peel."},
+         {"apprentice", "apprentice", "apprentice+man", "man", "man", "man", "man", "man"}},
+        // A name said to be a creature is that creature's, though the lexicon has the word as a thing.
+        {{"Pip is the farm cat.", "She sleeps on the wall all morning.", "Pip wakes at noon."},
+         {"cat", "cat", "cat"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
