@@ -676,6 +676,21 @@ Parse parse(const std::string& text) {
                 // A narration's "'s" after a noun is its owner's, rarely "is" ("Sally's welding machine
                 // stands").
                 if (w.low == "'s" && w.tag == "v") ++odd;
+                // Nor is a word of where said after a noun that noun's head ("the cat inside is asleep" as
+                // the inside of a cat).
+                if (j >= 2 && w.tag.rfind("n", 0) == 0 && is_place_preposition(w.low)) {
+                    const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    if (before.tag.rfind("n", 0) == 0) ++odd;
+                }
+                // Nor is a verb's "-s" form right after "and" that joins clauses a noun that opens the next,
+                // a word of where after it ("she hangs a pot over the flames and drops in the wax": not
+                // drops that fall in).
+                if (j >= 2 && w.tag.rfind("n", 0) == 0 && s_form(w.low) && verb_word(w.low) &&
+                    j + 1 < static_cast<int>(linkage_get_num_words(lk))) {
+                    const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
+                    if (before.low == "and" && before.tag == "ij" && next.tag == "r") ++odd;
+                }
                 // Nor is "in" a measure of inches ("four divers in faded wetsuits", not four of some inches).
                 if (w.low == "in" && w.tag == "u") ++odd;
                 // Nor is a verb that reports words one whose usual sense says nothing, said of a verb whose
@@ -1479,8 +1494,10 @@ std::string clause_opener(const Parse& p, int from) {
                            [&](const Link& k) {
                                // (Or a number, the hour: "just after seven the players drift in"; or a
                                // day by its name, "since Christmas the stove has smoked".)
+                               // (Or one said by a pronoun: "after him comes Rosa".)
                                return k.l == i && k.label.rfind("J", 0) == 0 && k.r < from &&
                                       (noun_tag(p.words[static_cast<std::size_t>(k.r)]) ||
+                                       is_object_pronoun(p.words[static_cast<std::size_t>(k.r)].low) ||
                                        number_word(p.words[static_cast<std::size_t>(k.r)].low) ||
                                        is_a(p.words[static_cast<std::size_t>(k.r)].low, "time period"));
                            }) ||
@@ -2125,6 +2142,10 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
             return true;
         // (Not a verb itself: "Against the yard wall lean ..." is no wall of lean things.)
         if (adjective(w) && more_adjective_than_noun(w) && !verb_word(w)) return true;
+        // (Or someone's name: "Out of the cab climbs Gwen, who farms sheep".)
+        if (std::isupper(static_cast<unsigned char>(t[i][0])) && (given_name(t[i]) || !look_up(w).known) &&
+            i + 1 < l.size() && (l[i + 1] == "," || l[i + 1] == "." || l[i + 1] == "and"))
+            return true;
         // (A plural noun alone, after a verb said of many: "hang costumes in every colour"; or one whose
         // plural is the same, listed, "live starfish, crabs and a lobster"; or a plural phrase, "hermit
         // crabs".)
@@ -2220,7 +2241,10 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
     const bool one_after = verb + 1 < l.size() && (l[verb + 1] == "a" || l[verb + 1] == "an");
     for (std::size_t i = 0; i < verb; ++i)
         // (Nor with a copula, which says only who is there: "With him today is Ruth, his apprentice".)
-        if (((is_object_pronoun(l[i]) && !(l[i] == "them" && one_after)) || l[i] == "it") &&
+        // (A "her" of hers is no such pronoun: "Out of her box drifts the barn owl".)
+        if (((is_object_pronoun(l[i]) && !(l[i] == "them" && one_after) &&
+              !(l[i] == "her" && i + 1 < verb && l[i + 1] != ",")) ||
+             l[i] == "it") &&
             !is_copula(l[verb]))
             return false;
     std::size_t end = verb + 1;
@@ -2549,6 +2573,17 @@ Parse read_parse(const std::string& text) {
                 });
                 if (subject && flaws(right) <= flaws(p)) return with_words_before(m->group(1), right);
             }
+        }
+    }
+    // "Each time the wicks go in, the cat watches", "The moment the gate opens, the sheep run out": a time
+    // with a clause of its own said first, which the grammar may read as the main clause's subject, its
+    // comma unread. The clause after the comma is read alone.
+    {
+        static const kv::re::Pattern time_clause(
+            R"(^((?:By |At |From )?(?:[Tt]he|Each|Every|Next|The next|The first|The last) (?:time|moment|minute|instant) (?:the|an?|his|her|its|their|it|he|she|they|[A-Z][a-z]+) [^,]*[a-z]), ([A-Za-z][^,]*[a-z][.!?])$)");
+        if (const auto m = time_clause.match(text)) {
+            Parse right = read_parse(m->group(2));
+            if (has_subject(right) && flaws(right) <= flaws(p)) return with_words_before(m->group(1), right);
         }
     }
     // "On the hooks hang the tools of his trade: fine saws, files and a little hammer": things listed after
@@ -4439,6 +4474,29 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end(), [](auto& a, auto& b) { return a.first == b.first; }),
                 pairs.end());
+    // "..., her baskets empty and light": what a thing of the subject's is like, set beside the clause after
+    // a comma with no verb of its own, which the grammar read as a clause of words said more as adjectives
+    // than as verbs, said of many with nothing they act on.
+    std::erase_if(pairs, [&](const std::pair<int, int>& pair) {
+        const auto [subject, linked] = pair;
+        // (The grammar may link the subject to the "and" that joins them.)
+        const int verb = subject + 1;
+        if (subject < 3 || static_cast<std::size_t>(verb) + 1 >= p.words.size() ||
+            (linked != verb &&
+             !(linked == verb + 1 && p.words[static_cast<std::size_t>(linked)].low == "and")))
+            return false;
+        const Word& v = p.words[static_cast<std::size_t>(verb)];
+        const Word& owner = p.words[static_cast<std::size_t>(subject) - 1];
+        if (!verb_tag(v) || s_form(v.low) || !more_adjective_than_noun(v.low) || !adjective(v.low) ||
+            !possessive_number(owner.low) || p.words[static_cast<std::size_t>(subject) - 2].low != "," ||
+            !links_of(p, verb, "O", false).empty())
+            return false;
+        // (Said as what they are like to the end: "and light", "as dry as bone".)
+        const std::size_t next = static_cast<std::size_t>(verb) + 1;
+        const std::string& after = p.words[next].low;
+        return after == "," || after == "." || after == "!" || after == "?" || after == ";" ||
+               (p.words[next].low == "and" && next + 1 < p.words.size() && adjective(p.words[next + 1].low));
+    });
     // ", in white overalls and orange helmets, with harnesses buckled on": a phrase of what they wear, which
     // the grammar read as a clause, the word of what sort as the phrase's noun and the things as a subject.
     std::erase_if(pairs, [&](const std::pair<int, int>& pair) {
@@ -4461,6 +4519,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             const Word& w = p.words[static_cast<std::size_t>(i)];
             // (Not a phrase of how that opens the sentence: "With a fine syringe he fills each hole".)
             if (w.low == "with" || w.low == "without") return i > 1;
+            // (Not past an "and" the grammar read as joining clauses, the verb right after its subject
+            // acting on something: "Ida ties its neck with twine and Henrik hooks it"; not "with a hazel rod
+            // and iron hooks", "with her nets piled on the stern".)
+            if (w.low == "and" && w.tag == "ij" && pair.second == pair.first + 1 &&
+                verb_tag(p.words[static_cast<std::size_t>(pair.second)]) &&
+                !links_of(p, pair.second, "O", false).empty())
+                break;
             // (Past how the thing before "and" was left: "with her deck scrubbed and her nets piled".)
             const bool left_so = w.low.ends_with("ed") && verb_form(w.low) &&
                                  p.words[static_cast<std::size_t>(i) + 1].low == "and";
@@ -5555,6 +5620,12 @@ std::vector<std::string> capitals_inside(const std::string& text) {
 // `ahead`: what each name is bound to by the end of the script, which a name said before the sentence that
 // binds it is already ("Kofi rides on the trailer", three sentences before "he has been Nell's deckhand");
 // `bound_out` gets that.
+// A word made of a verb's for one who does its deed ("raker", "burner").
+bool of_a_verb(const std::string& one) {
+    return one.size() > 4 && one.ends_with("er") &&
+           (verb_word(one.substr(0, one.size() - 1)) || verb_word(one.substr(0, one.size() - 2)));
+}
+
 std::vector<std::string> said_without_names_once(const std::vector<std::string>& sentences,
                                                  const std::map<std::string, std::string>& settled,
                                                  std::map<std::string, std::size_t>* by_pronoun,
@@ -5674,9 +5745,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                !some_sense_a_person(low) && low != "there" && low != "here";
     };
     // A thing given a name that only another sense makes a person is that person wherever it is said.
+    // (Or one a made thing's word for a doer of a verb's deed names: "Ezra is the lime burner".)
     const auto as_person = [&](const std::string& w) {
         const Entry& e = look_up(w);
-        if (people && e.known && !e.creature && some_sense_a_person(w)) people->insert(e.base);
+        if (people && e.known && !e.creature &&
+            (some_sense_a_person(w) || (e.filmable && of_a_verb(e.base) && agent_ending(e.base))))
+            people->insert(e.base);
     };
     struct Bound {
         std::string as;  // "the farmer", or "he" / "she"
@@ -5814,10 +5888,6 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // (Or one the lexicon has only as someone's name, written here without its capital: "he has been a
         // waller for forty years".)
         // (A short one too, of a verb the lexicon has: "the youngest raker", of one who rakes.)
-        const auto of_a_verb = [](const std::string& one) {
-            return one.size() > 4 && one.ends_with("er") &&
-                   (verb_word(one.substr(0, one.size() - 1)) || verb_word(one.substr(0, one.size() - 2)));
-        };
         const auto made_agent = [&](const std::string& x) {
             const Entry& e = look_up(x);
             const std::string one = singular_by_rule(x);
@@ -6015,6 +6085,24 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 if (names.size() >= 2)
                     if (const std::string w = role_in(t->group(1)); !w.empty())
                         for (const auto& [name, surname] : names) say(name, surname, w);
+            }
+            // "Every autumn the charcoal burners come back. They are one family, Jakob and Hanna and their
+            // children": the names this sentence says the many before it are, two or more, are each one of
+            // them.
+            if (auto t = they_are.search(s); t && at > 0) {
+                const auto names = names_in(s);
+                std::string many;
+                // (A word for those who do a verb's deed too: "the charcoal burners".)
+                for (const std::string& x : kv::re::findall("[a-z]+", sentences[at - 1]))
+                    if (const Entry& e = look_up(x); many.empty() && e.known && e.plural)
+                        if (const std::string w = role_in(x);
+                            !w.empty() && w.front() != '~' && !plain_person(w))
+                            many = w;
+                // (Said to be one group of them, or nothing more: not "They are both shepherds, ...".)
+                const std::string said_to_be = role_in(t->group(1));
+                if (names.size() >= 2 && !many.empty() &&
+                    (said_to_be.empty() || gathers_creatures(look_up(said_to_be))))
+                    for (const auto& [name, surname] : names) say(name, surname, many);
             }
             if (auto c = clause_pronoun_is.search(s)) {
                 const auto before = names_in(s.substr(0, static_cast<std::size_t>(c->start(0))));
@@ -7022,6 +7110,11 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 if (kind == "living") return m.creature;
                 std::vector<std::string> k = kinds_of(m.word);
                 if (m.word == kind || std::find(k.begin(), k.end(), kind) != k.end() || !known_noun(m.word))
+                    return true;
+                // (Or of the animal it was read as, where its word's usual sense is none: "a flock of rooks",
+                // not chessmen, "they are big black birds".)
+                if (const std::vector<std::string>& animal = look_up(m.word).animal_kinds;
+                    m.creature && std::find(animal.begin(), animal.end(), kind) != animal.end())
                     return true;
                 // (Or a narrower kind of it: "a scruffy dog trots over. He is a mongrel".)
                 const std::vector<std::string> narrower = kinds_of(kind);

@@ -2216,6 +2216,38 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // A name said to be a creature is that creature's, though the lexicon has the word as a thing.
         {{"Pip is the farm cat.", "She sleeps on the wall all morning.", "Pip wakes at noon."},
          {"cat", "cat", "cat"}},
+        // A time with a clause of its own said first, which the grammar read as the main clause's subject.
+        {{"Each time the net comes up, the gulls scream."}, {"gull"}},
+        // A place said first that a "her" of hers or a pronoun after "after" leads; a name after the verb.
+        {{"Out of her nest under the eaves flies the swallow, as quick as a dart.",
+          "Out of her box under the roof drifts the barn owl, as pale as a moth."},
+         {"swallow", "owl"}},
+        {{"Marta is the cook.", "After her comes Marta, with a tray of cups."}, {"cook", "cook"}},
+        {{"Out of the van climbs Gwen, who keeps goats on the hill above the farm."}, {"woman"}},
+        // What a thing of the subject's is like, set beside the clause with no verb of its own.
+        {{"By evening the mule has gone back to the farm, her panniers empty and light."}, {"mule"}},
+        // A verb's "-s" form after the "and" that joins a second verb of the subject, read as a noun.
+        {{"Rhian is the herbalist.",
+          "Then she hangs a black iron pot over the coals and drops in the pale cakes of tallow that she "
+          "buys "
+          "each winter from the farmers down the valley."},
+         {"herbalist", "herbalist"}},
+        // A clause "and" joins after a phrase of "with", its subject right before its verb.
+        {{"Tom coils the rope with care and Anna ties it to the post."}, {"man+woman"}},
+        // Names said to be the many before them, and a made thing's word for a doer that a pronoun goes back
+        // to.
+        {{"The reed cutters come down to the lake at dawn.",
+          "They are one family, Piet and Anna and their son Joost.", "Piet sharpens the sickles.",
+          "He tests each blade on his thumb."},
+         {"cutter", "cutter", "cutter", "cutter"}},
+        {{"Ezra is the lime burner here.", "He lights the kiln at dawn."}, {"burner", "burner"}},
+        // A word of where after its noun is no head of a compound.
+        {{"The dog inside is asleep.", "The bread inside is still warm."}, {"dog", "bread"}},
+        // What "they" is said to be fits the animal a word was read as, whatever its usual sense.
+        {{"Swallows hunt low over the stubble.", "They are slim blue birds.",
+          "A hare crouches in the furrow.", "Out in the field a flock of rooks is feeding.",
+          "They are big black birds with grey faces."},
+         {"swallow", "swallow", "hare", "rook", "rook"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
