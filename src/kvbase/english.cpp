@@ -335,6 +335,23 @@ bool function_word(const std::string& low) {
                        low.substr(1));
 }
 
+// Some sense of the word is a shape ("ring", "circle"), which things may be set out in.
+bool some_sense_a_shape(const std::string& w) {
+    for (const Told& t : senses_told(w))
+        if (const Entry& one = look_up(t.key);
+            one.known && std::find(one.kinds.begin(), one.kinds.end(), "shape") != one.kinds.end())
+            return true;
+    return false;
+}
+
+// Some sense of the word is a made thing one films ("trailer": a vehicle, though its usual sense is an
+// idler).
+bool some_sense_made(const std::string& w) {
+    for (const Told& t : senses_told(w))
+        if (const Entry& one = look_up(t.key); one.known && one.filmable && !one.creature) return true;
+    return false;
+}
+
 Word split_word(const char* raw) {
     Word w;
     std::string s = raw ? raw : "";
@@ -1889,6 +1906,10 @@ Parse with_stand_ins(const std::string& text, Parse p) {
             if ((stand_in == "is" || stand_in == "are") && nulls(p2) > 0)
                 p2 = nouns_stood_in(*again, std::move(p2));
             if (i >= p2.words.size() || p2.words[i].low != stand_in || !has_subject(p2)) continue;
+            // (A verb stood in for a verb is read as one: not "the ginger cat moves" as one long noun.)
+            if ((stand_in == "moves" || stand_in == "move" || stand_in == "goes" || stand_in == "go") &&
+                verb_tag(ws[i]) && !verb_tag(p2.words[i]))
+                continue;
             const Parse& than = found ? best : p;
             // (A noun a preposition leads, alone or joined, is no subject of a verb stood in for it: "into
             // tin bowls", "beside the cradle and the eel traps".)
@@ -2501,8 +2522,12 @@ Parse read_parse(const std::string& text) {
                        k.r > static_cast<int>(comma);
             });
             // (Only where the whole then has no subject: "a line of men ... stand" is read well as it is.)
+            // (Or where the list has no "and" or "or", only the comma: "On the fence, the ginger cat sits".)
+            const bool bare = std::none_of(p.words.begin(), p.words.end(), [](const Word& w) {
+                return (w.low == "and" || w.low == "or") && w.tag.rfind("j", 0) == 0;
+            });
             if (comma < p.words.size() && !verb_before &&
-                ((listed_across && !has_subject(p)) || subject_in_place)) {
+                ((listed_across && (!has_subject(p) || bare)) || subject_in_place)) {
                 Parse right = read_parse(m->group(2));
                 // (The listing across the comma is wrong whatever else the clause alone leaves unread.)
                 // (Its subject a noun as the grammar reads it alone, not "the old" of "in the old roof sit".)
@@ -4006,7 +4031,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 w.tag == "n" || w.tag.rfind("n-", 0) == 0 || w.tag == "s" || given_name_tag(w);
             const bool linked = std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
                 const int at = static_cast<int>(i);
-                return (k.r == at && (k.label[0] == 'D' || k.label[0] == 'O' || k.label[0] == 'J')) ||
+                // (Or the last of things "and" joins: "Anna and Lukas drive".)
+                return (k.r == at && (k.label[0] == 'D' || k.label[0] == 'O' || k.label[0] == 'J' ||
+                                      k.label.rfind("SJr", 0) == 0)) ||
                        (k.l == at && k.label[0] == 'S');
             });
             if (!(tagged && linked) && !named_subject) continue;
@@ -4627,6 +4654,19 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     look_up(p.words[static_cast<std::size_t>(j)].low).creature)
                     leads = true;
             }
+        // ("A ring of painted mirrors", "a circle of stones": a word some sense of which is a shape, said
+        // with "a", of many said bare, is the shape they make.)
+        if (!leads && ni >= 0 && some_sense_a_shape(head.base)) {
+            const std::vector<int> ds = links_of(p, w, "D", true);
+            if (std::any_of(ds.begin(), ds.end(), [&](int d) {
+                    const std::string& det = p.words[static_cast<std::size_t>(d)].low;
+                    return det == "a" || det == "an";
+                }))
+                for (int j : of_what(w))
+                    if (const Entry& of = look_up(p.words[static_cast<std::size_t>(j)].low);
+                        of.known && of.plural && of.filmable && links_of(p, j, "D", true).empty())
+                        leads = true;
+        }
         // ("A tray of cinnamon twists", "two tins of biscuits": a holder with no measure of its own, said
         // with "a" or a number, of many or of a stuff said bare, is what it holds.)
         if (!leads && holds && ni >= 0) {
@@ -6117,8 +6157,13 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 say(m->group(2), m->participated(3) ? m->group(3) : "", role_in(m->group(1)));
             if (auto two = names_are.search(s)) {
                 const std::string w = role_in(two->group(3));
-                say(two->group(1), "", w);
-                say(two->group(2), "", w);
+                // ("Hanna and Jonas are sister and brother": each the one said in its place.)
+                const auto each = kv::re::match("^([a-z]+) and ([a-z]+)\\b", two->group(3));
+                const std::string first = each ? role_in(each->group(1)) : "",
+                                  second = each ? role_in(each->group(2)) : "";
+                const bool respectively = !first.empty() && !second.empty() && first != second;
+                say(two->group(1), "", respectively ? first : w);
+                say(two->group(2), "", respectively ? second : w);
             }
             if (auto m = set_off_is.search(s))
                 say(m->group(1), m->participated(2) ? m->group(2) : "", role_in(m->group(3)));
@@ -8784,8 +8829,13 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 for (const auto& w : kv::re::findall("[A-Za-z]+", after.substr(0, found.start(0)))) {
                     const std::string low = lower_ascii(w);
                     if ((std::isupper(static_cast<unsigned char>(w[0])) && given_name(w)) ||
+                        // (Not one another sense of which is a made thing one films: "towing a flat
+                        // trailer".)
                         (std::islower(static_cast<unsigned char>(w[0])) && is_person_word(base_form(low)) &&
-                         !more_adjective_than_noun(low) &&
+                         !some_sense_made(base_form(low)) && !more_adjective_than_noun(low) &&
+                         // (Nor a word of how near said more: "wants to go closer".)
+                         !(low.ends_with("er") && (adjective(low.substr(0, low.size() - 1)) ||
+                                                   adjective(low.substr(0, low.size() - 2)))) &&
                          // (Not many, whom no "he" or "she" is: "shares a flask with the pickers. He has".)
                          !(look_up(low).known && look_up(low).plural)))
                         other = true;
@@ -8833,8 +8883,19 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             const auto by_far = [](int these, int those) { return these > 0 && these >= 2 * those; };
             const bool his = by_far(c.first, c.second), hers = by_far(c.second, c.first);
             if (his == hers) continue;
-            const std::string as = his ? "man" : "woman";
             const std::string& written = seen.at(name);
+            // ("Grace is six", "Kirsty, who is nine,": a child's age said of the name.)
+            static const std::vector<std::string> young{"one",    "two",    "three",    "four",    "five",
+                                                        "six",    "seven",  "eight",    "nine",    "ten",
+                                                        "eleven", "twelve", "thirteen", "fourteen"};
+            bool child = false;
+            for (const Sentence& s : r.sentences)
+                if (const auto m = kv::re::search(
+                        "\\b" + written +
+                            ",? (?:who |now )?(?:is|was) ([a-z]+)(?= years old\\b|[,.;!?]| and\\b)",
+                        s.text))
+                    child = child || std::find(young.begin(), young.end(), m->group(1)) != young.end();
+            const std::string as = his ? (child ? "boy" : "man") : (child ? "girl" : "woman");
             const bool given = given_name(written);
             std::optional<kv::re::Pattern> opens;
             // (Or with a clause of who or whose set off after it: "Esther, whose house is nearest, brings".)

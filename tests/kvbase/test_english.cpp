@@ -2248,6 +2248,31 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "A hare crouches in the furrow.", "Out in the field a flock of rooks is feeding.",
           "They are big black birds with grey faces."},
          {"swallow", "swallow", "hare", "rook", "rook"}},
+        // Two names said to be two ties in turn; a name the grammar lists, last of those "and" joins.
+        {{"Hanna and Jonas are sister and brother, and they have driven the cattle for years.",
+          "Jonas walks beside the bull.", "Hanna calls the dogs."},
+         {"sister+brother", "brother", "sister"}},
+        {{"Anna and Lukas drive the cattle down the lane."}, {"woman+man"}},
+        // A name said to be a child's age is a girl or a boy.
+        {{"Amir and Grace are planting beans.", "Grace is six, and this is her first spring here.",
+          "She drops the beans into the holes."},
+         {"man+girl", "girl", "girl"}},
+        // Words between a name and the pronoun after it that are no one else: a made thing some sense of
+        // which is a person, a word of how near said more.
+        {{"An old blue van starts with a cough.",
+          "Ewan drives it down to the quay, towing a flat trailer with a row of empty crates.",
+          "He keeps a few sheep above the village."},
+         {"van", "man", "man"}},
+        {{"The seal lies on the rock.",
+          "Kirsty, who is nine, wants to go closer, and her mother tells her to keep back."},
+         {"seal", "girl+mother"}},
+        // A verb stood in for a verb is read as one; a place said first that the grammar lists with the
+        // subject by the comma alone.
+        {{"The ginger cat sits washing her face.",
+          "On the bench, the grey cat sits washing her paws in the last of the sun."},
+         {"cat", "cat"}},
+        // Things set out in a shape are what the shape is of.
+        {{"Round the top of the tent runs a ring of painted lamps."}, {"lamp"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
