@@ -2229,10 +2229,12 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
             return false;
         const bool plural_verb = !s_form(w) && w != "is" && w != "was";
         // (A word its determiner leads, or the determiner and a word of what sort, is a noun of the place:
-        // "At the far end stands a shed" is not the far end standing sheds.)
+        // "At the far end stands a shed" is not the far end standing sheds; "at the front walks the lead
+        // horse" is the front.)
         // (So is one after a number, "down three stone steps".)
-        const bool after_determiner = is_determiner(before) || number_word(before) ||
-                                      (i >= 2 && adjective(before) && is_determiner(l[i - 2]));
+        const bool after_determiner =
+            is_determiner(before) || number_word(before) ||
+            (i >= 2 && adjective(before) && more_adjective_than_noun(before) && is_determiner(l[i - 2]));
         // (Nor one a verb said of one follows, and then its thing: "behind the market square stands a
         // theatre".)
         const bool verb_next = i + 2 < l.size() && s_form(l[i + 1]) && verb_word(l[i + 1]) && !verb_form(w) &&

@@ -2273,6 +2273,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"cat", "cat"}},
         // Things set out in a shape are what the shape is of.
         {{"Round the top of the tent runs a ring of painted lamps."}, {"lamp"}},
+        // A noun of the place said first after its determiner, which could say what sort of thing follows.
+        {{"The drovers bring the herd down.",
+          "At the front walks the lead horse, with a bell on its collar."},
+         {"drover", "horse"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
