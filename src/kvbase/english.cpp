@@ -2569,7 +2569,8 @@ Parse read_parse(const std::string& text) {
     }
     // "A little before midnight, Elsa lifts the lid": a phrase of when, said first with no verb, that the
     // grammar lists with the subject by the bare comma alone ("midnight, Elsa"), no "and" or "or" ending the
-    // list. The clause after the comma is read alone where it has a noun or a pronoun for its subject.
+    // list. The clause after the comma is read alone where it has a noun, a name or a pronoun for its
+    // subject.
     {
         static const kv::re::Pattern opening(R"(^([A-Z][^,]*), ([A-Za-z][^,]*[a-z][.!?])$)");
         if (const auto m = opening.match(text)) {
@@ -4520,7 +4521,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             !possessive_number(owner.low) || p.words[static_cast<std::size_t>(subject) - 2].low != "," ||
             !links_of(p, verb, "O", false).empty())
             return false;
-        // (Said as what they are like to the end: "and light", "as dry as bone".)
+        // (Said as what they are like to the end, or with more of it after "and": "and light".)
         const std::size_t next = static_cast<std::size_t>(verb) + 1;
         const std::string& after = p.words[next].low;
         return after == "," || after == "." || after == "!" || after == "?" || after == ";" ||
@@ -7158,8 +7159,8 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 std::vector<std::string> k = kinds_of(m.word);
                 if (m.word == kind || std::find(k.begin(), k.end(), kind) != k.end() || !known_noun(m.word))
                     return true;
-                // (Or of the animal it was read as, where its word's usual sense is none: "a flock of rooks",
-                // not chessmen, "they are big black birds".)
+                // (Or of the animal it was read as, where its word's usual sense is no animal: "a flock of
+                // rooks", not chessmen, "they are big black birds".)
                 if (const std::vector<std::string>& animal = look_up(m.word).animal_kinds;
                     m.creature && std::find(animal.begin(), animal.end(), kind) != animal.end())
                     return true;
@@ -8890,12 +8891,11 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             static const std::vector<std::string> young{"one",    "two",    "three",    "four",    "five",
                                                         "six",    "seven",  "eight",    "nine",    "ten",
                                                         "eleven", "twelve", "thirteen", "fourteen"};
+            const kv::re::Pattern age(
+                "\\b" + written + ",? (?:who |now )?(?:is|was) ([a-z]+)(?= years old\\b|[,.;!?]| and\\b)");
             bool child = false;
             for (const Sentence& s : r.sentences)
-                if (const auto m = kv::re::search(
-                        "\\b" + written +
-                            ",? (?:who |now )?(?:is|was) ([a-z]+)(?= years old\\b|[,.;!?]| and\\b)",
-                        s.text))
+                if (const auto m = age.search(s.text))
                     child = child || std::find(young.begin(), young.end(), m->group(1)) != young.end();
             const std::string as = his ? (child ? "boy" : "man") : (child ? "girl" : "woman");
             const bool given = given_name(written);
