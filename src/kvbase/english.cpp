@@ -335,21 +335,20 @@ bool function_word(const std::string& low) {
                        low.substr(1));
 }
 
-// Some sense of the word is a shape ("ring", "circle"), which things may be set out in.
-bool some_sense_a_shape(const std::string& w) {
+// Some sense of the word, read alone, is as `pred` says.
+template <class Pred>
+bool some_sense(const std::string& w, Pred pred) {
     for (const Told& t : senses_told(w))
-        if (const Entry& one = look_up(t.key);
-            one.known && std::find(one.kinds.begin(), one.kinds.end(), "shape") != one.kinds.end())
-            return true;
+        if (const Entry& one = look_up(t.key); one.known && pred(one)) return true;
     return false;
 }
-
-// Some sense of the word is a made thing one films ("trailer": a vehicle, though its usual sense is an
-// idler).
+// Some sense is a shape ("ring", "circle"), which things may be set out in.
+bool some_sense_a_shape(const std::string& w) {
+    return some_sense(w, [](const Entry& e) { return std::ranges::find(e.kinds, "shape") != e.kinds.end(); });
+}
+// Some sense is a made thing one films ("trailer": a vehicle, though its usual sense is an idler).
 bool some_sense_made(const std::string& w) {
-    for (const Told& t : senses_told(w))
-        if (const Entry& one = look_up(t.key); one.known && one.filmable && !one.creature) return true;
-    return false;
+    return some_sense(w, [](const Entry& e) { return e.filmable && !e.creature; });
 }
 
 Word split_word(const char* raw) {
@@ -1569,6 +1568,26 @@ int flaws(const Parse& p) {
            }));
 }
 
+// The grammar joins nothing of the sentence with "and" or "or": any list it made is by commas alone.
+bool no_and_or(const Parse& p) {
+    return std::none_of(p.words.begin(), p.words.end(), [](const Word& w) {
+        return (w.low == "and" || w.low == "or") && w.tag.rfind("j", 0) == 0;
+    });
+}
+
+// The sentence's first comma, or the number of its words where it has none.
+std::size_t first_comma(const Parse& p) {
+    std::size_t comma = 1;
+    while (comma < p.words.size() && p.words[comma].low != ",") ++comma;
+    return comma;
+}
+
+// A verb before word `comma`, or a verb's "-s" form the grammar read as a noun.
+bool verb_said_before(const Parse& p, std::size_t comma) {
+    return std::any_of(p.words.begin() + 1, p.words.begin() + static_cast<std::ptrdiff_t>(comma),
+                       [](const Word& w) { return verb_tag(w) || (s_form(w.low) && verb_word(w.low)); });
+}
+
 // "Then come the builders from the new houses", "Next comes a cart": the grammar inverts a subject after
 // "here" or a place, but not always after an adverb of time, and leaves the verb without one. The noun
 // phrase after the verb is its subject.
@@ -2499,14 +2518,11 @@ Parse read_parse(const std::string& text) {
     static const kv::re::Pattern first_then(R"(^([A-Z][a-z]+ [^,]*), ([A-Za-z].*[a-z][.!?])$)");
     if (const auto m = first_then.match(text)) {
         const std::string first = lower_ascii(m->group(1).substr(0, m->group(1).find(' ')));
-        std::size_t comma = 1;
-        while (comma < p.words.size() && p.words[comma].low != ",") ++comma;
+        const std::size_t comma = first_comma(p);
         if (opens_a_place(first) && std::islower(static_cast<unsigned char>(m->group(2)[0]))) {
             // (No verb before the comma, nor a verb's "-s" form the grammar read as a noun: "Behind her trots
             // her pony, a fat little grey".)
-            const bool verb_before =
-                std::any_of(p.words.begin() + 1, p.words.begin() + static_cast<std::ptrdiff_t>(comma),
-                            [](const Word& w) { return verb_tag(w) || (s_form(w.low) && verb_word(w.low)); });
+            const bool verb_first = verb_said_before(p, comma);
             const bool listed_across = std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
                 return k.label.rfind("SJ", 0) == 0 &&
                        (k.l == static_cast<int>(comma) || k.r == static_cast<int>(comma));
@@ -2525,11 +2541,8 @@ Parse read_parse(const std::string& text) {
             });
             // (Only where the whole then has no subject: "a line of men ... stand" is read well as it is.)
             // (Or where the list has no "and" or "or", only the comma: "On the fence, the ginger cat sits".)
-            const bool bare = std::none_of(p.words.begin(), p.words.end(), [](const Word& w) {
-                return (w.low == "and" || w.low == "or") && w.tag.rfind("j", 0) == 0;
-            });
-            if (comma < p.words.size() && !verb_before &&
-                ((listed_across && (!has_subject(p) || bare)) || subject_in_place)) {
+            if (comma < p.words.size() && !verb_first &&
+                ((listed_across && (!has_subject(p) || no_and_or(p))) || subject_in_place)) {
                 Parse right = read_parse(m->group(2));
                 // (The listing across the comma is wrong whatever else the clause alone leaves unread.)
                 // (Its subject a noun as the grammar reads it alone, not "the old" of "in the old roof sit".)
@@ -2574,23 +2587,15 @@ Parse read_parse(const std::string& text) {
     {
         static const kv::re::Pattern opening(R"(^([A-Z][^,]*), ([A-Za-z][^,]*[a-z][.!?])$)");
         if (const auto m = opening.match(text)) {
-            std::size_t comma = 1;
-            while (comma < p.words.size() && p.words[comma].low != ",") ++comma;
-            const bool verb_before =
-                std::any_of(p.words.begin() + 1, p.words.begin() + static_cast<std::ptrdiff_t>(comma),
-                            [](const Word& w) { return verb_tag(w) || (s_form(w.low) && verb_word(w.low)); });
+            const std::size_t comma = first_comma(p);
             const bool bare_list =
-                std::any_of(p.links.begin(), p.links.end(),
-                            [&](const Link& k) {
-                                return k.label.rfind("SJl", 0) == 0 && k.r == static_cast<int>(comma);
-                            }) &&
-                std::none_of(p.words.begin(), p.words.end(), [](const Word& w) {
-                    return (w.low == "and" || w.low == "or") && w.tag.rfind("j", 0) == 0;
+                no_and_or(p) && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                    return k.label.rfind("SJl", 0) == 0 && k.r == static_cast<int>(comma);
                 });
             // (Not a place said first, which the reading of places said first reads: "All along the jetty,
             // the boats are tied up".)
             const std::string first = lower_ascii(m->group(1).substr(0, m->group(1).find(' ')));
-            if (comma < p.words.size() && !verb_before && bare_list && !opens_a_place(first) &&
+            if (comma < p.words.size() && !verb_said_before(p, comma) && bare_list && !opens_a_place(first) &&
                 !says_how_far(first)) {
                 Parse right = read_parse(m->group(2));
                 const bool subject = std::any_of(right.links.begin(), right.links.end(), [&](const Link& k) {
@@ -4525,7 +4530,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         const std::size_t next = static_cast<std::size_t>(verb) + 1;
         const std::string& after = p.words[next].low;
         return after == "," || after == "." || after == "!" || after == "?" || after == ";" ||
-               (p.words[next].low == "and" && next + 1 < p.words.size() && adjective(p.words[next + 1].low));
+               (after == "and" && next + 1 < p.words.size() && adjective(p.words[next + 1].low));
     });
     // ", in white overalls and orange helmets, with harnesses buckled on": a phrase of what they wear, which
     // the grammar read as a clause, the word of what sort as the phrase's noun and the things as a subject.
@@ -6116,36 +6121,33 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 while (back > 0 && back + 4 >= at && !one_named(back) && no_one(back)) --back;
                 if (auto who = one_named(back)) say(who->first, who->second, role_in(n->group(2)));
             }
-            // "Pat and Malcolm climb to the lookout. They are volunteer watchkeepers": the names the
-            // sentences before say, two or more, are each one of them.
             if (auto t = they_are.search(s); t && at > 0) {
+                const std::string said_to_be = role_in(t->group(1));
+                // "Pat and Malcolm climb to the lookout. They are volunteer watchkeepers": the names the
+                // sentences before say, two or more, are each one of them.
                 auto names = names_in(sentences[at - 1]);
                 if (names.size() < 2 && at > 1)
                     for (const auto& n : names_in(sentences[at - 2]))
                         if (std::none_of(names.begin(), names.end(),
                                          [&](const auto& o) { return o.first == n.first; }))
                             names.push_back(n);
-                if (names.size() >= 2)
-                    if (const std::string w = role_in(t->group(1)); !w.empty())
-                        for (const auto& [name, surname] : names) say(name, surname, w);
-            }
-            // "Every autumn the charcoal burners come back. They are one family, Jakob and Hanna and their
-            // children": the names this sentence says the many before it are, two or more, are each one of
-            // them.
-            if (auto t = they_are.search(s); t && at > 0) {
-                const auto names = names_in(s);
+                if (names.size() >= 2 && !said_to_be.empty())
+                    for (const auto& [name, surname] : names) say(name, surname, said_to_be);
+                // "Every autumn the charcoal burners come back. They are one family, Jakob and Hanna and
+                // their children": the names this sentence says the many before it are, two or more, are each
+                // one of them, where it says they are one group of them or nothing more (not "They are both
+                // shepherds, ...").
+                const auto here = names_in(s);
                 std::string many;
                 // (A word for those who do a verb's deed too: "the charcoal burners".)
-                for (const std::string& x : kv::re::findall("[a-z]+", sentences[at - 1]))
-                    if (const Entry& e = look_up(x); many.empty() && e.known && e.plural)
-                        if (const std::string w = role_in(x);
-                            !w.empty() && w.front() != '~' && !plain_person(w))
-                            many = w;
-                // (Said to be one group of them, or nothing more: not "They are both shepherds, ...".)
-                const std::string said_to_be = role_in(t->group(1));
-                if (names.size() >= 2 && !many.empty() &&
-                    (said_to_be.empty() || gathers_creatures(look_up(said_to_be))))
-                    for (const auto& [name, surname] : names) say(name, surname, many);
+                if (here.size() >= 2 && (said_to_be.empty() || gathers_creatures(look_up(said_to_be))))
+                    for (const std::string& x : kv::re::findall("[a-z]+", sentences[at - 1]))
+                        if (const Entry& e = look_up(x); many.empty() && e.known && e.plural)
+                            if (const std::string w = role_in(x);
+                                !w.empty() && w.front() != '~' && !plain_person(w))
+                                many = w;
+                if (!many.empty())
+                    for (const auto& [name, surname] : here) say(name, surname, many);
             }
             if (auto c = clause_pronoun_is.search(s)) {
                 const auto before = names_in(s.substr(0, static_cast<std::size_t>(c->start(0))));
