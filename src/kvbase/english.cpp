@@ -156,6 +156,10 @@ bool a_measure(const std::string& w) {
     const Entry& e = look_up(w);
     return e.known && !e.filmable && std::find(e.kinds.begin(), e.kinds.end(), "property") != e.kinds.end();
 }
+// Someone's kin ("father", "sister"): said of a name, what they are to another, not their work.
+bool kin(const Entry& e) {
+    return std::find(e.kinds.begin(), e.kinds.end(), "relative") != e.kinds.end();
+}
 // 1 for a word that names a male ("father", "ram"), -1 a female ("ewe", "queen"), 0 either or neither:
 // what "he" and "she" may not mean.
 int sex_of(const std::string& w) {
@@ -169,10 +173,7 @@ int sex_of(const std::string& w) {
     // the best ploughman".)
     const std::vector<std::string>& kinds = look_up(w).kinds;
     const bool person = std::find(kinds.begin(), kinds.end(), "person") != kinds.end();
-    return look_up(w).creature &&
-                   (!person || std::find(kinds.begin(), kinds.end(), "relative") != kinds.end())
-               ? sex_in_gloss(w)
-               : 0;
+    return look_up(w).creature && (!person || kin(look_up(w))) ? sex_in_gloss(w) : 0;
 }
 // A group of animals or people ("flock", "shoal", "family"), not of plants or things ("forest").
 bool gathers_creatures(const Entry& e) {
@@ -646,6 +647,17 @@ Parse parse(const std::string& text) {
         }
         if (from > 0) said = again + said.substr(from);
     }
+    // The grammar tells the hour by "o'clock" after any number but one, which it splits into "o'" and
+    // "clock" and reads as something called one ("At one o'clock, Helen brings ..."): another hour is read
+    // in its place.
+    static const kv::re::Pattern one_o_clock(R"(\bone o'clock\b)"), one_o_clock_first(R"(\bOne o'clock\b)");
+    const bool one_hour = one_o_clock.search(said) || one_o_clock_first.search(said);
+    if (one_hour) said = one_o_clock_first.sub("Two o'clock", one_o_clock.sub("two o'clock", said));
+    // (Nor "one after another" set off as a phrase of how, which it reads only after a verb: "one by one"
+    // says it.)
+    static const kv::re::Pattern one_after_another(
+        R"((?:^|(?<=, ))([Oo])ne after (?:another|the other)(?=,))");
+    said = one_after_another.sub("\\g<1>ne by one", said);
     ::Sentence s = sentence_create(said.c_str(), d);
     if (!s) {
         parse_options_delete(o);
@@ -707,6 +719,32 @@ Parse parse(const std::string& text) {
                     const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
                     if (before.low == "and" && before.tag == "ij" && next.tag == "r") ++odd;
                 }
+                // Nor are nouns "and" joins, the last with its own article, one word said of the noun after
+                // them ("the shopkeepers and the restaurant cooks", not cooks of both).
+                if (w.low == "and" && w.tag == "j-n" && j + 1 < static_cast<int>(linkage_get_num_words(lk)) &&
+                    is_determiner(split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1))).low))
+                    for (int k = 0; k < links; ++k)
+                        if (std::string_view(linkage_get_link_label(lk, k)).starts_with("AN") &&
+                            static_cast<int>(linkage_get_link_lword(lk, k)) == j)
+                            ++odd;
+                // Nor is a word that says what sort a verb after a word of how many, its noun right after it
+                // ("but a few pale ribs": not a few that pale ribs).
+                if (j > 1 && w.tag.rfind("v", 0) == 0 && adjective(w.low) &&
+                    j + 1 < static_cast<int>(linkage_get_num_words(lk))) {
+                    const std::string before =
+                        split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1))).low;
+                    const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
+                    if ((before == "few" || before == "many" || before == "several" ||
+                         is_determiner(before)) &&
+                        next.tag.rfind("n", 0) == 0)
+                        ++odd;
+                }
+                // Nor is "still" a verb before a word in "-ing" ("their wipers still ticking": not wipers
+                // that still the ticking).
+                if (w.low == "still" && w.tag.rfind("v", 0) == 0 &&
+                    j + 1 < static_cast<int>(linkage_get_num_words(lk)) &&
+                    split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1))).low.ends_with("ing"))
+                    ++odd;
                 // Nor is "in" a measure of inches ("four divers in faded wetsuits", not four of some inches).
                 if (w.low == "in" && w.tag == "u") ++odd;
                 // Nor is a verb that reports words one whose usual sense says nothing, said of a verb whose
@@ -1269,6 +1307,11 @@ Parse parse(const std::string& text) {
                     p.words.back().low = owners_said[owner_back++];
                 else if (noun_back < nouns_said.size() && noun_stand_ins.count(p.words.back().low))
                     p.words.back().low = nouns_said[noun_back++];
+                else if (one_hour && (p.words.back().low == "two" || p.words.back().low == "Two") &&
+                         i + 1 < static_cast<int>(linkage_get_num_words(chosen)) &&
+                         split_word(linkage_get_word(chosen, static_cast<std::size_t>(i) + 1)).low ==
+                             "o'clock")
+                    p.words.back().low = "one";
             }
             for (int j = 0; j < static_cast<int>(linkage_get_num_links(chosen)); ++j)
                 p.links.push_back({static_cast<int>(linkage_get_link_lword(chosen, j)),
@@ -3232,7 +3275,10 @@ Parse read_parse(const std::string& text) {
         std::string again;
         for (const std::string& w : t) again += (again.empty() ? "" : " ") + w;
         Parse p2 = parse(again);
-        if (has_subject(p2) && p2.odd < p.odd && nulls(p2) <= nulls(p)) {
+        // (Not one read with the verb after it as what it goes to do: "the hotel goes wait" of "the hotel
+        // cooks wait".)
+        const bool verb_after = v + 2 < p2.words.size() && verb_tag(p2.words[v + 2]);
+        if (has_subject(p2) && p2.odd < p.odd && nulls(p2) <= nulls(p) && !verb_after) {
             if (v + 1 < p2.words.size() && p2.words[v + 1].low == stand_in) p2.words[v + 1].low = said;
             p = std::move(p2);
         }
@@ -6084,6 +6130,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         static const kv::re::Pattern clause_pronoun_is(
             "(?:, and |, but |; )(?:he|she) (?:is|was|has been|had been|became)(?: now| still| also)? "
             "(?:an?|the|his|her|their|[A-Z][a-z]+'s?) ([a-z ,'-]+)");
+        static const kv::re::Pattern many_are(
+            "^(?:The|These|Our|Their|His|Her) ((?:[a-z-]+ ){0,2}[a-z]+s)(?: here| now| today)? (?:are|were) "
+            "([a-z ,'-]+)");
         // "The first handler to go out is Ifor Pugh": the name the subject is.
         static const kv::re::Pattern subject_is_name(
             "^(?:The|This year's|Today's|Their|His|Her|Our) (?!names? )([a-z ,'-]+?) (?:is|was) " + NAME +
@@ -6147,6 +6196,17 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                                 !w.empty() && w.front() != '~' && !plain_person(w))
                                 many = w;
                 if (!many.empty())
+                    for (const auto& [name, surname] : here) say(name, surname, many);
+            }
+            // "The well diggers are a father and daughter, Amos and Rosa": the names the many of the
+            // subject are said to be, two or more, are each one of them.
+            if (auto m = many_are.search(s)) {
+                const auto here = names_in(s);
+                const std::string rest = role_in(m->group(2));
+                if (const std::string many = role_in(m->group(1));
+                    here.size() >= 2 && !many.empty() && many.front() != '~' && !plain_person(many) &&
+                    (rest.empty() || rest.front() == '~' || gathers_creatures(look_up(rest)) ||
+                     kin(look_up(rest))))
                     for (const auto& [name, surname] : here) say(name, surname, many);
             }
             if (auto c = clause_pronoun_is.search(s)) {
@@ -7131,6 +7191,18 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 if (he_she && !m.creature && known_noun(m.word) && !(sex < 0 && ridden(m.word)) &&
                     !figure_of_one(m.word))
                     return false;
+                // (Nor one the script never called "she" where a woman was said a sentence or two before:
+                // "Mair brings the lettuce in a wheelbarrow. The wheelbarrow is so full ... She lays ...".)
+                if (he_she && sex < 0 && !m.creature && !figure_of_one(m.word))
+                    if (auto c = called.find(m.word); c == called.end() || c->second != sex)
+                        for (std::size_t back = 1; back <= 2 && back <= si; ++back)
+                            for (const Mention& o : mentions[si - back])
+                                // (Of a word two names were given, either: "Owen and Mair".)
+                                if (const auto c = called.find(o.word);
+                                    o.person && o.number == 1 && sex_of(o.word) <= 0 &&
+                                    (c == called.end() || c->second == sex ||
+                                     (named_words.count(o.word) && named_words.at(o.word) > 1)))
+                                    return false;
                 // (Said in this sentence, such a thing is "she" only where the script called it so before:
                 // "the spinning wheel turns, and the thread runs out between her fingers" are the spinner's.)
                 if (here && he_she && !m.creature && !m.person && known_noun(m.word) &&
@@ -7617,17 +7689,6 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                          !has(before.other_kinds) && !has(before.animal_kinds) &&
                          got.from + 1 < static_cast<long>(si)))
                         got = {kind, static_cast<long>(si), {}};
-                }
-                // "A crowd of small waders runs ahead. They are dunlin": a narrower kind of the many "they"
-                // goes back to, which the copula names, is what they are.
-                if (kind_said && !s.expletive && said == "they" && !got.word.empty() && got.members.empty() &&
-                    got.word != kind && known_noun(got.word)) {
-                    const Entry& was = look_up(got.word);
-                    const std::vector<std::string> wider = kinds_of(kind);
-                    bool narrower = std::ranges::find(wider, was.base) != wider.end();
-                    for (const std::string& same : was.synonyms)
-                        narrower = narrower || std::ranges::find(wider, same) != wider.end();
-                    if (narrower) got = {kind, static_cast<long>(si), {}};
                 }
                 // "Ruth and Owen hurry out, and they lift the birds": the doers "and" joined before it in the
                 // sentence. (So are "neither of them", "the two of them" after them.)

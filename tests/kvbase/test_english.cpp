@@ -1581,10 +1581,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"A heron waits on the bank.", "A gull calls overhead.", "A shore crab hides under the weed.",
           "A grey seal lies on the sand.", "It scratches its belly with a flipper."},
          {"heron", "gull", "crab", "seal", "seal"}},
-        // A narrower kind the copula names of the many "they" goes back to is what they are, then on.
+        // The many "they" goes back to stay what they were called, though the copula names a narrower kind.
         {{"A flock of little birds lands on the wire.",
           "They are swallows, resting before the long flight south.", "Soon they lift off together."},
-         {"bird", "swallow", "swallow"}},
+         {"bird", "bird", "bird"}},
         // How it is inside a place said first, with no comma, is said of the place.
         {{"The tent flaps in the wind.", "Inside the tent it is very warm."}, {"tent", "-"}},
         // A name set off after two phrases of where, with what it is, is what it is.
@@ -2277,6 +2277,26 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The drovers bring the herd down.",
           "At the front walks the lead horse, with a bell on its collar."},
          {"drover", "horse"}},
+        // The names the many of the subject are said to be, each one of them over a tie between them.
+        {{"The reed cutters are a mother and son, Greta and Finn.", "Finn is tall and quiet.",
+          "Greta sharpens the sickles, and Finn loads the boat."},
+         {"cutter", "cutter", "cutter"}},
+        // "One o'clock" is an hour, as any other is, not one of those said before; "one after another" says
+        // how, and "still" before a word in "-ing" is no verb.
+        {{"The farmer, a widow called Ruth, waits by the gate.",
+          "The boys take turns, one digging while the other rests.",
+          "At one o'clock, Ruth brings out bread, cheese and a jug of cold tea.",
+          "Then, one after another, the lorries pull out, their lights still blinking."},
+         {"farmer", "boy", "farmer", "lorry"}},
+        // A thing no one called "she" is not the "she" after a woman just said.
+        {{"Nadia wheels the compost down in a barrow.", "The barrow is so heavy that it sinks into the mud.",
+          "She spreads the compost along the beds."},
+         {"woman", "barrow", "woman"}},
+        // Things "and" joins, the last with its own article before a noun that is a verb's "-s" form too; a
+        // word of what sort after "a few".
+        {{"The porters and the hotel cooks wait by the door.", "The sheds stand in rows.",
+          "By noon there is nothing left of the lettuce but a few pale ribs."},
+         {"porter+cook", "shed", "-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
