@@ -6,6 +6,7 @@
 #include <link-grammar/link-includes.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <fstream>
@@ -347,6 +348,14 @@ bool some_sense(const std::string& w, Pred pred) {
 bool some_sense_a_shape(const std::string& w) {
     return some_sense(w, [](const Entry& e) { return std::ranges::find(e.kinds, "shape") != e.kinds.end(); });
 }
+// Some sense is a group or a series of things ("flight": of birds, of stairs).
+bool some_sense_a_group(const std::string& w) {
+    return some_sense(w, [](const Entry& e) {
+        return std::ranges::any_of(e.kinds, [](const std::string& k) {
+            return k == "animal group" || k == "collection" || k == "arrangement" || k == "series";
+        });
+    });
+}
 // Some sense is a made thing one films ("trailer": a vehicle, though its usual sense is an idler).
 bool some_sense_made(const std::string& w) {
     return some_sense(w, [](const Entry& e) { return e.filmable && !e.creature; });
@@ -658,6 +667,21 @@ Parse parse(const std::string& text) {
     static const kv::re::Pattern one_after_another(
         R"((?:^|(?<=, ))([Oo])ne after (?:another|the other)(?=,))");
     said = one_after_another.sub("\\g<1>ne by one", said);
+    // (Nor a noun said twice about a preposition as a phrase of how, "shoulder to shoulder", "hand over
+    // hand": it knows "side by side", which is read in its place and put back after.)
+    static const kv::re::Pattern twice_said(R"(\b([a-z]+) (to|over|in|upon) \1\b(?! of\b))");
+    std::vector<std::array<std::string, 3>> twice;
+    if (said.find("side by side") == std::string::npos) {
+        std::string again;
+        std::size_t from = 0;
+        for (const auto& m : twice_said.finditer(said)) {
+            if (!known_noun(m.group(1)) || look_up(m.group(1)).plural) continue;
+            again += said.substr(from, static_cast<std::size_t>(m.start(0)) - from) + "side by side";
+            from = static_cast<std::size_t>(m.end(0));
+            twice.push_back({m.group(1), m.group(2), m.group(1)});
+        }
+        if (from > 0) said = again + said.substr(from);
+    }
     ::Sentence s = sentence_create(said.c_str(), d);
     if (!s) {
         parse_options_delete(o);
@@ -1298,7 +1322,7 @@ Parse parse(const std::string& text) {
         if (chosen) {
             p.words.clear();
             p.links.clear();
-            std::size_t owner_back = 0, noun_back = 0;
+            std::size_t owner_back = 0, noun_back = 0, twice_back = 0;
             for (int i = 0; i < static_cast<int>(linkage_get_num_words(chosen)); ++i) {
                 p.words.push_back(split_word(linkage_get_word(chosen, i)));
                 if (owner_back < owners_said.size() && p.words.back().low == OWNER_STAND_IN &&
@@ -1307,10 +1331,16 @@ Parse parse(const std::string& text) {
                     p.words.back().low = owners_said[owner_back++];
                 else if (noun_back < nouns_said.size() && noun_stand_ins.count(p.words.back().low))
                     p.words.back().low = nouns_said[noun_back++];
-                else if (one_hour && (p.words.back().low == "two" || p.words.back().low == "Two") &&
-                         i + 1 < static_cast<int>(linkage_get_num_words(chosen)) &&
-                         split_word(linkage_get_word(chosen, static_cast<std::size_t>(i) + 1)).low ==
-                             "o'clock")
+                else if (twice_back < twice.size() && i >= 3 && p.words[p.words.size() - 3].low == "side" &&
+                         p.words[p.words.size() - 2].low == "by" && p.words.back().low == "side" &&
+                         p.words.back().tag.empty()) {
+                    for (std::size_t k = 0; k < 3; ++k)
+                        p.words[p.words.size() - 3 + k].low = twice[twice_back][k];
+                    ++twice_back;
+                } else if (one_hour && (p.words.back().low == "two" || p.words.back().low == "Two") &&
+                           i + 1 < static_cast<int>(linkage_get_num_words(chosen)) &&
+                           split_word(linkage_get_word(chosen, static_cast<std::size_t>(i) + 1)).low ==
+                               "o'clock")
                     p.words.back().low = "one";
             }
             for (int j = 0; j < static_cast<int>(linkage_get_num_links(chosen)); ++j)
@@ -1364,6 +1394,14 @@ bool takes_to_do(const std::vector<Word>& ws, std::size_t at) {
         if (ws[to].low == ";" || ws[to].low == ":") return false;
         const std::string& v = ws[to + 1].low;
         if (ws[to].low == "to" && !is_determiner(v) && !number_word(v) && verb_word(v)) return true;
+    }
+    // ("It takes them half an hour, but the boat comes through": the time alone, then the clause ends.)
+    for (std::size_t w = t; w < ws.size(); ++w) {
+        const std::string& x = ws[w].low;
+        if (is_boundary_mark(x) || x == "." || x == "RIGHT-WALL") return w > t;
+        if (!number_word(x) && !how_much.count(x) && !a_while.count(x) && x != "a" && x != "an" &&
+            x != "of" && !(known_noun(x) && is_a(x, "time period")))
+            return false;
     }
     return false;
 }
@@ -1832,6 +1870,18 @@ Parse with_stand_ins(const std::string& text, Parse p) {
                 (s_form(w.low) || !verb_form(w.low))) {
                 tries.push_back({i, s_form(w.low) ? "moves" : "move"});
                 continue;
+            }
+            // (Or its object read, and the "and" after it left unlinked: "he rests the pole and lets the punt
+            // drift".)
+            if (i >= 2 && verb_tag(w) && !is_copula(w.low) && !is_helping_verb(w.low) && i + 3 < ws.size() &&
+                pronoun_number(ws[i - 1].low) && s_form(w.low) && is_determiner(ws[i + 1].low)) {
+                bool and_unread = false;
+                for (std::size_t k = i + 2; k < ws.size() && k <= i + 5; ++k)
+                    and_unread = and_unread || (ws[k].low == "and" && ws[k].tag == "null");
+                if (and_unread) {
+                    tries.push_back({i, "moves"});
+                    continue;
+                }
             }
             // Such a noun read as a past form between a noun and a verb ("the long brick shed is dark")
             // stands in as "thing".
@@ -4721,6 +4771,22 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                         of.known && of.plural && of.filmable && links_of(p, j, "D", true).empty())
                         leads = true;
         }
+        // ("A flight of three locks": so is one some sense of which is a group or a series.)
+        if (!leads && ni >= 0 && some_sense_a_group(head.base)) {
+            const std::vector<int> ds = links_of(p, w, "D", true);
+            if (std::any_of(ds.begin(), ds.end(), [&](int d) {
+                    const std::string& det = p.words[static_cast<std::size_t>(d)].low;
+                    return det == "a" || det == "an";
+                }))
+                for (int j : of_what(w)) {
+                    const std::vector<int> of_ds = links_of(p, j, "D", true);
+                    if (const Entry& of = look_up(p.words[static_cast<std::size_t>(j)].low);
+                        of.known && of.plural && of.filmable && std::ranges::all_of(of_ds, [&](int d) {
+                            return number_word(p.words[static_cast<std::size_t>(d)].low);
+                        }))
+                        leads = true;
+                }
+        }
         // ("A tray of cinnamon twists", "two tins of biscuits": a holder with no measure of its own, said
         // with "a" or a number, of many or of a stuff said bare, is what it holds.)
         if (!leads && holds && ni >= 0) {
@@ -4948,8 +5014,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // did": the grammar's verb of saying with its words after it). (Not a clause of its own after a comma
         // or a joiner: "tells the same story, and the men laugh".)
         if (std::any_of(pairs.begin(), pairs.end(), [&](const auto& other) {
+                // (Or thinks it: "he thinks it has a nest in the bank".)
+                const Word& v = p.words[static_cast<std::size_t>(other.second)];
                 if (other.first >= other.second || other.second >= sw ||
-                    p.words[static_cast<std::size_t>(other.second)].tag.rfind("q", 0) != 0)
+                    (v.tag.rfind("q", 0) != 0 && !(verb_tag(v) && thinking_verb(v.low))))
                     return false;
                 for (int w = other.second + 1; w < sw; ++w)
                     if (is_boundary_mark(p.words[static_cast<std::size_t>(w)].low) ||
@@ -5124,6 +5192,22 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                                             adjective(p.words[static_cast<std::size_t>(part) + 3].low);
                 if (w.low == "it" && linked("SF", true) && linked("TH", false) && !likeness_after)
                     s.expletive = true;
+                // "What a day it has been!": the "it" of an exclamation is what it names first, where that is
+                // nothing one films.
+                if (w.low == "it" && part >= 3 && p.words[1].low == "what" &&
+                    (p.words[2].low == "a" || p.words[2].low == "an"))
+                    for (int named = 3; named < part; ++named)
+                        if (noun_tag(p.words[static_cast<std::size_t>(named)])) {
+                            s.expletive = !look_up(p.words[static_cast<std::size_t>(named)].low).filmable;
+                            break;
+                        }
+                // "Tomorrow it all begins again", "it will all begin again": everything, nothing one films.
+                if (w.low == "it" && static_cast<std::size_t>(part) + 2 < nw) {
+                    std::size_t all = static_cast<std::size_t>(part) + 1;
+                    if ((is_helping_verb(p.words[all].low) || is_modal(p.words[all].low)) && all + 2 < nw)
+                        ++all;
+                    if (p.words[all].low == "all" && verb_tag(p.words[all + 1])) s.expletive = true;
+                }
                 // "It is raining", "it has been snowing since noon": the weather's own verb.
                 for (std::size_t c = static_cast<std::size_t>(part) + 1;
                      w.low == "it" && c < nw && c <= static_cast<std::size_t>(part) + 4; ++c) {
@@ -6141,6 +6225,20 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         static const kv::re::Pattern from_somewhere_name(
             "\\b(?:an?|the) ((?:[a-z-]+ ){0,2}[a-z-]+) (?:from|of) (?:the )?(?:[A-Z][a-z]+ ?){1,3}, " + NAME +
             "(?: (" + SURNAME + "))?(?=,|[.!?]$)");
+        // The names sentence `at` says, two or more, each one of the many the sentence before it says by a
+        // word for those who do a deed ("the charcoal burners").
+        const auto names_of_many_before = [&](std::size_t at) {
+            const auto here = names_in(sentences[at]);
+            if (here.size() < 2) return;
+            std::string many;
+            for (const std::string& x : kv::re::findall("[a-z]+", sentences[at - 1]))
+                if (const Entry& e = look_up(x); many.empty() && e.known && e.plural)
+                    if (const std::string w = role_in(x); !w.empty() && w.front() != '~' && !plain_person(w))
+                        many = w;
+            if (!many.empty())
+                for (const auto& [name, surname] : here) say(name, surname, many);
+        };
+        static const kv::re::Pattern there_of_them("^There (?:are|were) [a-z]+ of them\\b");
         for (std::size_t at = 0; at < sentences.size(); ++at) {
             const std::string& s = sentences[at];
             if (auto n = pronoun_is_name.search(s); n && at > 0 && a_person_name(n->group(1))) {
@@ -6186,18 +6284,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 // their children": the names this sentence says the many before it are, two or more, are each
                 // one of them, where it says they are one group of them or nothing more (not "They are both
                 // shepherds, ...").
-                const auto here = names_in(s);
-                std::string many;
-                // (A word for those who do a verb's deed too: "the charcoal burners".)
-                if (here.size() >= 2 && (said_to_be.empty() || gathers_creatures(look_up(said_to_be))))
-                    for (const std::string& x : kv::re::findall("[a-z]+", sentences[at - 1]))
-                        if (const Entry& e = look_up(x); many.empty() && e.known && e.plural)
-                            if (const std::string w = role_in(x);
-                                !w.empty() && w.front() != '~' && !plain_person(w))
-                                many = w;
-                if (!many.empty())
-                    for (const auto& [name, surname] : here) say(name, surname, many);
+                if (said_to_be.empty() || gathers_creatures(look_up(said_to_be))) names_of_many_before(at);
             }
+            // ("Her pupils come in. There are four of them, three girls called Nell, Rosa and Kate, and a boy
+            // called Owen": so are the names of how many they are.)
+            if (there_of_them.search(s) && at > 0) names_of_many_before(at);
             // "The well diggers are a father and daughter, Amos and Rosa": the names the many of the
             // subject are said to be, two or more, are each one of them.
             if (auto m = many_are.search(s)) {
@@ -6588,16 +6679,20 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // ("a girl of seventeen named Hana": the girl's.)
         // ("two acrobats called Marco and Lena": a name each.)
         // ("a narrowboat called the Dorothy May": a name of two words, said after by its first.)
-        while (
-            auto c = kv::re::search(
-                "\\b([a-z]+|[A-Z][a-z]+)(?: of (?:the |his |her )?[A-Za-z]+(?:'s)?)? (?:called|named) (?:the "
-                ")?([A-Z][a-z]+(?:[A-Z][a-z]+)?)((?: " +
-                    SURNAME + ")?)(?: and " + NAME + ")?\\b",
-                said)) {
+        while (auto c = kv::re::search("\\b([a-z]+|[A-Z][a-z]+)(?: (?:of|from) (?:the |his |her "
+                                       ")?[A-Za-z]+(?:'s)?)? (?:called|named) (?:the "
+                                       ")?([A-Z][a-z]+(?:[A-Z][a-z]+)?)((?: " +
+                                           SURNAME + ")?)(?: and " + NAME + ")?\\b",
+                                       said)) {
             // "The fireman, a young man called Dai,", "the driver arrives, an old man called Emrys": the
             // name set off after a thing said before it is that thing's, not the plain man's or woman's.
             std::string role = lower_ascii(c->group(1));
             std::string before = said.substr(0, static_cast<std::size_t>(c->start(1)));
+            // ("three girls from the town called Nell": the one from somewhere, where it is someone; not "a
+            // boat from the port called ...", the port's.)
+            if (auto from = kv::re::match("^[A-Za-z]+ from (?:the |his |her )?([A-Za-z]+)", c->group(0));
+                from && !look_up(role).creature)
+                role = lower_ascii(from->group(1));
             // ("a stocky woman in a fleece hat called Bernadette", "a small man in black called Pavel": the
             // one who wears or holds the made thing.)
             if (!look_up(role).creature)

@@ -92,6 +92,8 @@ bool living_verb(std::string_view word);
 bool grammar_given_name(std::string_view written);
 // A verb whose usual sense is telling or asking ("tells", "warns"), from the lexicon's own files.
 bool telling_verb(std::string_view word);
+// A verb whose usual sense is thinking ("thinks", "knows"), whose clause after it says what one thinks.
+bool thinking_verb(std::string_view word);
 // The adjective's usual sense says how hot or wet something is ("cold", "warm", "damp").
 bool of_the_weather(std::string_view word);
 // The word has the ending of one made to name who does a thing ("climber", "sailor", "fireman", "florist").

@@ -1144,6 +1144,10 @@ bool telling_verb(std::string_view word) {
     return usual_verb_file(word) == "verb.communication";
 }
 
+bool thinking_verb(std::string_view word) {
+    return usual_verb_file(word) == "verb.cognition";
+}
+
 bool adjective(std::string_view word) {
     static std::mutex m;
     static std::unordered_map<std::string, bool> cache;

@@ -2297,6 +2297,28 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The porters and the hotel cooks wait by the door.", "The sheds stand in rows.",
           "By noon there is nothing left of the lettuce but a few pale ribs."},
          {"porter+cook", "shed", "-"}},
+        // The "it" of an exclamation of nothing one films, and of "it all", is no thing said before.
+        {{"The old mill stands by the stream.", "What a morning it has been!",
+          "By dusk, it will all start again."},
+         {"mill", "-", "-"}},
+        // A group of many is what it is of; what one thinks after a verb of thinking is said of no doer.
+        {{"A flight of five locks climbs the hill.", "An otter swims past.",
+          "The keeper has seen it often, and he thinks it has a holt under the bridge."},
+         {"lock", "otter", "keeper"}},
+        // What a deed costs, said of "it" with no deed after it; a noun said twice about a preposition says
+        // how; a verb the grammar knows only without an object, and the "and" after its object.
+        {{"The gate has a long white beam.",
+          "It takes them half an hour, but the barge gets through without a scratch.",
+          "On a steep street above the harbour, narrow stone houses stand shoulder to shoulder.",
+          "The boatman grips the rope and hauls it hand over hand as the ferry slides across.",
+          "On the way home, he rests the oar and lets the boat drift for a while."},
+         {"gate", "barge", "house", "boatman", "boatman"}},
+        // Names said of how many the many before are, each one of them; one from somewhere given a name.
+        {{"Her apprentices come in from the yard.",
+          "There are three of them, two boys from the village called Sam and Joe, and a tall girl called "
+          "Ada.",
+          "Sam sweeps the floor.", "Ada sharpens the chisels."},
+         {"apprentice", "apprentice", "apprentice", "apprentice"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
