@@ -6239,6 +6239,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 for (const auto& [name, surname] : here) say(name, surname, many);
         };
         static const kv::re::Pattern there_of_them("^There (?:are|were) [a-z]+ of them\\b");
+        // ("Two wardens come out. They are Ailsa and Tom".)
+        static const kv::re::Pattern they_are_names("^They (?:are|were) " + NAME + "\\b");
         for (std::size_t at = 0; at < sentences.size(); ++at) {
             const std::string& s = sentences[at];
             if (auto n = pronoun_is_name.search(s); n && at > 0 && a_person_name(n->group(1))) {
@@ -6288,7 +6290,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             }
             // ("Her pupils come in. There are four of them, three girls called Nell, Rosa and Kate, and a boy
             // called Owen": so are the names of how many they are.)
-            if (there_of_them.search(s) && at > 0) names_of_many_before(at);
+            if ((there_of_them.search(s) || they_are_names.search(s)) && at > 0) names_of_many_before(at);
             // "The well diggers are a father and daughter, Amos and Rosa": the names the many of the
             // subject are said to be, two or more, are each one of them.
             if (auto m = many_are.search(s)) {
@@ -7221,6 +7223,8 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
         int not_subject = -1;
         // A possessive said of a part of a body ("their hooves") is a creature's.
         bool of_a_body = false;
+        // A "his" or "her" said of a made thing.
+        bool of_a_tool = false;
         bool subject_it = false;  // resolving the subject "it", not "its"
         bool number_strict = false;  // resolving "them" of "some of them"
         bool each_one = false;       // resolving "each one" said alone, one of many
@@ -7276,7 +7280,16 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                         return false;
                 }
                 if (of_a_body && !m.creature && known_noun(m.word)) return false;
+                // ("A robin follows the old man, waiting for the worms that his spade turns up": a tool said
+                // by "his" or "her" is a person's, where the sentence names one, not an animal's.)
+                if (of_a_tool && m.creature && !m.person && known_noun(m.word) &&
+                    std::any_of(named.begin(), named.end(), [&](const Mention& o) { return o.person; }))
+                    return false;
                 if (it && m.person) return false;
+                // (Nor a name the script has called "he" or "she": "Ewan drives it down onto the sand. He
+                // farms a few fields. Its wide wheels ...".)
+                if (it && !m.word.empty() && !known_noun(m.word))
+                    if (const auto c = called.find(m.word); c != called.end() && c->second != 0) return false;
                 // ... and what was "he" or "she" is a later "it" only where nothing else fits ("the ewe licks
                 // it all over. It shakes its head": the lamb).
                 if (it && subject_it && !it_may_be_he_she)
@@ -7436,11 +7449,14 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 }
                 // "... the visitors puff and blow, but the llamas climb on. They come from the mountains": of
                 // many said as the doers of main clauses one after another, "they" is the last.
-                if (back == 1 && number == 2 && !he_she) {
+                // (So is "it", of one thing each: "the clock strikes, and a long blue lorry turns into the
+                // square. It is painted all over with stars".)
+                if (back == 1 && (number == 2 || it) && !he_she) {
                     const Mention* last = nullptr;
                     std::set<std::string> doers;
                     for (const Mention& m : mentions[k])
-                        if (m.main && !m.sub && m.film && m.number == 2 && m.members.empty() && fits(m)) {
+                        if (m.main && !m.sub && m.film && m.number == number && m.members.empty() &&
+                            fits(m)) {
                             last = &m;
                             doers.insert(m.word);
                         }
@@ -7499,6 +7515,11 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     for (const Mention& m : mentions[k])
                         if (m.focus && m.number == number && fits(m))
                             return {m.word, static_cast<long>(k), {}};
+                    // (Then what it was about, past a clause after it: "A robin follows him, waiting for the
+                    // worms that his spade turns up. It is a small brown bird".)
+                    for (const Mention& m : mentions[k])
+                        if (m.main && m.about && !m.sub && m.number == number && fits(m))
+                            return {m.word, static_cast<long>(k), m.members};
                     // A person the last sentence spoke of is "he" or "she" before one meant longer ago ("the
                     // dogs belong to a clown, who trains them. He ...").
                     const auto a_clause_subject = [&](const Mention& m) {
@@ -8198,6 +8219,10 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 const std::vector<std::string>& k = look_up(f.p.words[static_cast<std::size_t>(o)].low).kinds;
                 return std::find(k.begin(), k.end(), "body part") != k.end();
             });
+            of_a_tool = sex_said(said) != 0 && std::any_of(owned.begin(), owned.end(), [&](int o) {
+                            const Entry& e = look_up(f.p.words[static_cast<std::size_t>(o)].low);
+                            return e.known && e.filmable && !e.creature && !e.part;
+                        });
             // "She knows its fish the way a shepherd knows his flock": a possessive in a likeness, after the
             // one the likeness names, is that one's, no thing the script speaks of.
             const std::string in_likeness = clause_opener(f.p, at);
@@ -8225,6 +8250,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
             owned.clear();
             not_subject = -1;
             of_a_body = false;
+            of_a_tool = false;
             if (got.word.empty()) continue;
             if (pn == 1) call(got.word, said);
             Mention m;
@@ -8639,12 +8665,26 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 // on", "passes, and", "passes as quickly as it came"; not "the shower drips in the corner".)
                 static const std::set<std::string, std::less<>> on_its_way{
                     "across", "over", "through", "past", "away", "on", "off", "along", "by", "as", "and"};
+                // (Or said beside the weather: "a grey cloud comes over, and a sharp shower rattles on the
+                // roofs".)
+                const auto weather = [](const std::string& x) {
+                    return some_sense(x, [](const Entry& one) {
+                        return std::ranges::find(one.kinds, "weather") != one.kinds.end() ||
+                               std::ranges::find(one.kinds, "atmospheric phenomenon") != one.kinds.end();
+                    });
+                };
+                const bool weather_said =
+                    std::any_of(words[i].begin(), words[i].end(), [&](const std::string& x) {
+                        return x != w && look_up(x).known && weather(look_up(x).base);
+                    });
                 if (best == told.size() && e.filmable &&
                     std::find(e.kinds.begin(), e.kinds.end(), "fixture") != e.kinds.end())
                     for (std::size_t k = 0; k + 1 < words[i].size(); ++k)
-                        if (words[i][k] == w && !e.plural && s_form(words[i][k + 1]) &&
-                            motion_verb(words[i][k + 1]) &&
-                            (k + 2 == words[i].size() || on_its_way.count(words[i][k + 2])))
+                        if (words[i][k] == w &&
+                            (weather_said ||
+                             ((e.plural ? !s_form(words[i][k + 1]) : s_form(words[i][k + 1])) &&
+                              motion_verb(words[i][k + 1]) &&
+                              (k + 2 == words[i].size() || on_its_way.count(words[i][k + 2])))))
                             for (std::size_t t = 0; t < told.size() && best == told.size(); ++t)
                                 if (const Entry& one = look_up(told[t].key);
                                     std::find(one.kinds.begin(), one.kinds.end(), "weather") !=

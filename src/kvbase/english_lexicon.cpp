@@ -182,6 +182,7 @@ Chain chain_walk(unsigned long offset) {
     bool artifact = false;  // a made thing of some sort
     bool has_sorts = false;  // the lexicon names sorts of it
     bool farm = false;
+    bool grown_of_plants = false;
     while (!frontier.empty()) {
         std::vector<long> next;
         for (long off : frontier) {
@@ -207,6 +208,9 @@ Chain chain_walk(unsigned long offset) {
                     c.kinds.push_back(name);
             }
             if (first) {
+                // A barrier grown of shrubs or trees is plants, as the film shows them ("the hedge").
+                static const kv::re::Pattern grown(R"(\bplanted (?:[a-z]+ )?(?:shrubs|bushes|trees)\b)");
+                if (ss->defn && grown.search(ss->defn)) grown_of_plants = true;
                 for (int w = 0; w < ss->wcount; ++w) c.own.push_back(lower_ascii(spaced(ss->words[w])));
                 // "A person", "people" are persons; "the animal", "a creature" name no one sort to film.
                 if (!c.own.empty() && c.own.front() == "person") c.filmable = c.person = true;
@@ -279,6 +283,7 @@ Chain chain_walk(unsigned long offset) {
         c.filmable = true;
         c.abstract = false;
     }
+    if (grown_of_plants) c.filmable = false;
     if (farm || (!c.own.empty() && c.own.front() == "farm"))
         c.filmable = c.filmable && std::find(c.kinds.begin(), c.kinds.end(), "workplace") == c.kinds.end();
     // A substance is matter as well as a "part" of something, which the lexicon files under abstraction: a

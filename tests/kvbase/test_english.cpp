@@ -2319,6 +2319,24 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Ada.",
           "Sam sweeps the floor.", "Ada sharpens the chisels."},
          {"apprentice", "apprentice", "apprentice", "apprentice"}},
+        // "Its" is no name the script called "he"; a tool said by "his" is the person's the sentence names.
+        {{"An old red tractor starts with a cough.", "Ewan drives it down onto the beach.",
+          "He farms a few fields.", "Its big wheels leave deep tracks."},
+         {"tractor", "man", "man", "tractor"}},
+        {{"A thrush hops on the lawn.",
+          "A robin follows the gardener, waiting for the worms that his fork turns up.",
+          "It is a small brown bird."},
+         {"thrush", "robin", "robin"}},
+        // Of one thing each said as the doers of main clauses one after another, "it" is the last.
+        {{"At noon the bell in the tower rings, and a long green bus pulls into the square.",
+          "It is painted with gold stripes."},
+         {"bell+bus", "bus"}},
+        // A shower said beside the weather is the weather; a hedge is plants; the names "They are" says after
+        // the many, each one of them.
+        {{"Towards noon, a dark cloud comes over the hill, and a sharp shower rattles on the tin roofs.",
+          "The old hedges are thick with berries.", "Every spring, two keepers come out to the island.",
+          "They are Morag, who has done it for years, and Sam, who is new.", "Morag counts the nests."},
+         {"-", "-", "keeper", "keeper", "keeper"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
