@@ -552,7 +552,7 @@ Parse parse(const std::string& text) {
     // only as a verb or an adjective; "around" says the same.
     {
         static const kv::re::Pattern round_of(
-            R"(\b([A-Za-z]+) round (?=(?:the|an?|his|her|its|their|our|my|them|him|it|us|each|every|this|that|these|those)\b))");
+            R"(\b([A-Za-z]+) round (?=(?:the|an?|his|her|its|their|our|my|them|him|it|us|each|every|this|that|these|those|to)\b))");
         std::string again;
         std::size_t from = 0;
         for (const auto& m : round_of.finditer(said)) {
@@ -755,14 +755,23 @@ Parse parse(const std::string& text) {
                 // ("but a few pale ribs": not a few that pale ribs).
                 if (j > 1 && w.tag.rfind("v", 0) == 0 && adjective(w.low) &&
                     j + 1 < static_cast<int>(linkage_get_num_words(lk))) {
-                    const std::string before =
-                        split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1))).low;
+                    // (Or after another such word: "fat grey youngsters".)
+                    const Word said_before =
+                        split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    const std::string& before = said_before.low;
                     const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
                     if ((before == "few" || before == "many" || before == "several" ||
-                         is_determiner(before)) &&
+                         is_determiner(before) || said_before.tag.rfind("a", 0) == 0) &&
                         next.tag.rfind("n", 0) == 0)
                         ++odd;
                 }
+                // Nor is "up" a verb ("forty rungs up": not rungs that up something).
+                if (w.low == "up" && w.tag.rfind("v", 0) == 0) ++odd;
+                // Nor is "near" a verb right after a noun ("a red spot near the tip": not a spot that nears
+                // it).
+                if (w.low == "near" && w.tag.rfind("v", 0) == 0 && j > 1 &&
+                    split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1))).tag.rfind("n", 0) == 0)
+                    ++odd;
                 // Nor is "still" a verb before a word in "-ing" ("their wipers still ticking": not wipers
                 // that still the ticking).
                 if (w.low == "still" && w.tag.rfind("v", 0) == 0 &&
@@ -5311,8 +5320,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                                 continue;
                             // (Not a word said more as an adjective, some rare sense of it a time: "it is
                             // full of water" is no full moon.)
+                            // (Nor an age: "it is only a few hours old" is the pup's.)
                             if (known_noun(tw) && !more_adjective_than_noun(tw) &&
-                                (is_a(tw, "time period") || is_a(tw, "clock time")))
+                                (is_a(tw, "time period") || is_a(tw, "clock time")) &&
+                                !(t + 1 < nw && p.words[t + 1].low == "old"))
                                 s.expletive = true;
                             // (Or the clock's: "It is five o'clock", "it is half past six".)
                             const std::string next = t + 1 < nw ? p.words[t + 1].low : "";

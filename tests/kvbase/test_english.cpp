@@ -2337,6 +2337,18 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The old hedges are thick with berries.", "Every spring, two keepers come out to the island.",
           "They are Morag, who has done it for years, and Sam, who is new.", "Morag counts the nests."},
          {"-", "-", "keeper", "keeper", "keeper"}},
+        // "Near" after a noun, "up" after a measure, "round" before "to" and a word of what sort after
+        // another are no verbs; an age is no time of day.
+        {{"Gulls wait on the harbour wall.",
+          "They are big grey and white birds with yellow beaks and a red spot near the tip.",
+          "The crane driver arrives.",
+          "He climbs the steel ladder to the cab, thirty rungs up, without once looking down."},
+         {"gull", "gull", "driver", "driver"}},
+        {{"On Monday the wind swings round to the east, and hail drives across the moor.",
+          "The keeper finds a newborn calf.", "It is only a few hours old, wet and shaking.",
+          "The seals haul out on the rocks.",
+          "A few of them are already weaned, fat grey youngsters with their white coats shed in tufts."},
+         {"-", "keeper", "calf", "seal", "seal"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
