@@ -4768,20 +4768,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     leads = true;
             }
         // ("A ring of painted mirrors", "a circle of stones": a word some sense of which is a shape, said
-        // with "a", of many said bare, is the shape they make.)
-        if (!leads && ni >= 0 && some_sense_a_shape(head.base)) {
-            const std::vector<int> ds = links_of(p, w, "D", true);
-            if (std::any_of(ds.begin(), ds.end(), [&](int d) {
-                    const std::string& det = p.words[static_cast<std::size_t>(d)].low;
-                    return det == "a" || det == "an";
-                }))
-                for (int j : of_what(w))
-                    if (const Entry& of = look_up(p.words[static_cast<std::size_t>(j)].low);
-                        of.known && of.plural && of.filmable && links_of(p, j, "D", true).empty())
-                        leads = true;
-        }
-        // ("A flight of three locks": so is one some sense of which is a group or a series.)
-        if (!leads && ni >= 0 && some_sense_a_group(head.base)) {
+        // with "a", of many said bare, is the shape they make; "a flight of three locks": so is one some
+        // sense of which is a group or a series, the many said with a number too.)
+        if (const bool shape = !leads && ni >= 0 && some_sense_a_shape(head.base);
+            shape || (!leads && ni >= 0 && some_sense_a_group(head.base))) {
             const std::vector<int> ds = links_of(p, w, "D", true);
             if (std::any_of(ds.begin(), ds.end(), [&](int d) {
                     const std::string& det = p.words[static_cast<std::size_t>(d)].low;
@@ -4789,10 +4779,11 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 }))
                 for (int j : of_what(w)) {
                     const std::vector<int> of_ds = links_of(p, j, "D", true);
+                    const bool numbered = std::ranges::all_of(
+                        of_ds, [&](int d) { return number_word(p.words[static_cast<std::size_t>(d)].low); });
                     if (const Entry& of = look_up(p.words[static_cast<std::size_t>(j)].low);
-                        of.known && of.plural && of.filmable && std::ranges::all_of(of_ds, [&](int d) {
-                            return number_word(p.words[static_cast<std::size_t>(d)].low);
-                        }))
+                        of.known && of.plural && of.filmable &&
+                        ((shape && of_ds.empty()) || (some_sense_a_group(head.base) && numbered)))
                         leads = true;
                 }
         }
@@ -8678,24 +8669,24 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                     "across", "over", "through", "past", "away", "on", "off", "along", "by", "as", "and"};
                 // (Or said beside the weather: "a grey cloud comes over, and a sharp shower rattles on the
                 // roofs".)
-                const auto weather = [](const std::string& x) {
-                    return some_sense(x, [](const Entry& one) {
-                        return std::ranges::find(one.kinds, "weather") != one.kinds.end() ||
-                               std::ranges::find(one.kinds, "atmospheric phenomenon") != one.kinds.end();
+                const auto weather_said = [&] {
+                    return std::any_of(words[i].begin(), words[i].end(), [&](const std::string& x) {
+                        return x != w && look_up(x).known &&
+                               some_sense(look_up(x).base, [](const Entry& one) {
+                                   return std::ranges::find(one.kinds, "weather") != one.kinds.end() ||
+                                          std::ranges::find(one.kinds, "atmospheric phenomenon") !=
+                                              one.kinds.end();
+                               });
                     });
                 };
-                const bool weather_said =
-                    std::any_of(words[i].begin(), words[i].end(), [&](const std::string& x) {
-                        return x != w && look_up(x).known && weather(look_up(x).base);
-                    });
                 if (best == told.size() && e.filmable &&
                     std::find(e.kinds.begin(), e.kinds.end(), "fixture") != e.kinds.end())
                     for (std::size_t k = 0; k + 1 < words[i].size(); ++k)
                         if (words[i][k] == w &&
-                            (weather_said ||
-                             ((e.plural ? !s_form(words[i][k + 1]) : s_form(words[i][k + 1])) &&
+                            (((e.plural ? !s_form(words[i][k + 1]) : s_form(words[i][k + 1])) &&
                               motion_verb(words[i][k + 1]) &&
-                              (k + 2 == words[i].size() || on_its_way.count(words[i][k + 2])))))
+                              (k + 2 == words[i].size() || on_its_way.count(words[i][k + 2]))) ||
+                             weather_said()))
                             for (std::size_t t = 0; t < told.size() && best == told.size(); ++t)
                                 if (const Entry& one = look_up(told[t].key);
                                     std::find(one.kinds.begin(), one.kinds.end(), "weather") !=
