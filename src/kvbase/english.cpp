@@ -1346,7 +1346,7 @@ Parse parse(const std::string& text) {
                     for (std::size_t k = 0; k < 3; ++k)
                         p.words[p.words.size() - 3 + k].low = twice[twice_back][k];
                     ++twice_back;
-                } else if (one_hour && (p.words.back().low == "two" || p.words.back().low == "Two") &&
+                } else if (one_hour && p.words.back().low == "two" &&
                            i + 1 < static_cast<int>(linkage_get_num_words(chosen)) &&
                            split_word(linkage_get_word(chosen, static_cast<std::size_t>(i) + 1)).low ==
                                "o'clock")
