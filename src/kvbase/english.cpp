@@ -552,7 +552,7 @@ Parse parse(const std::string& text) {
     // only as a verb or an adjective; "around" says the same.
     {
         static const kv::re::Pattern round_of(
-            R"(\b([A-Za-z]+) round (?=(?:the|an?|his|her|its|their|our|my|them|him|it|us|each|every|this|that|these|those|to)\b))");
+            R"(\b([A-Za-z]+) round(?: (?=(?:the|an?|his|her|its|their|our|my|them|him|it|us|each|every|this|that|these|those|to)\b)|( (?=(?:again|and|once|together|behind|into|onto|towards?|toward|past|back|after|in|on|off|with)\b)|(?=[,.;!?]))))");
         std::string again;
         std::size_t from = 0;
         for (const auto& m : round_of.finditer(said)) {
@@ -560,6 +560,16 @@ Parse parse(const std::string& text) {
             if (is_determiner(before) || before == "first" || before == "last" || before == "next" ||
                 before == "another" || number_word(before))
                 continue;
+            // ("The heifer swings round again", "they gather round.": so at a clause's end, after a verb;
+            // not the round a noun before it names, "the milk round.")
+            if (m.participated(2)) {
+                const auto prior =
+                    kv::re::search("([A-Za-z]+) $", said.substr(0, static_cast<std::size_t>(m.start(1))));
+                if (!verb_form(before) || (prior && (is_determiner(lower_ascii(prior->group(1))) ||
+                                                     possessive_number(lower_ascii(prior->group(1))) ||
+                                                     adjective(lower_ascii(prior->group(1))))))
+                    continue;
+            }
             again += said.substr(from, static_cast<std::size_t>(m.end(1)) - from) + " around";
             from = static_cast<std::size_t>(m.end(1)) + 6;
         }
@@ -728,6 +738,12 @@ Parse parse(const std::string& text) {
                 // A narration's "'s" after a noun is its owner's, rarely "is" ("Sally's welding machine
                 // stands").
                 if (w.low == "'s" && w.tag == "v") ++odd;
+                // Nor is the word after an owner's "'s" a verb ("Tom's father watches", not the one who
+                // fathers watches).
+                if (j >= 2 && w.tag == "v") {
+                    const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    if (before.low == "'s" && before.tag == "p") odd += 2;
+                }
                 // Nor is a word of where said after a noun that noun's head ("the cat inside is asleep" as
                 // the inside of a cat).
                 if (j >= 2 && w.tag.rfind("n", 0) == 0 && is_place_preposition(w.low)) {
@@ -1111,8 +1127,13 @@ Parse parse(const std::string& text) {
                     }();
                     if (is_helping_verb(right.low))
                         odd += 2;
-                    else if ((e.known && e.plural) || (joined_last.known && joined_last.plural))
+                    else if ((e.known && e.plural) || (joined_last.known && joined_last.plural)) {
                         ++odd;
+                        // ("A flock of gulls lifts from the sand": a verb read as a noun that plural ones
+                        // name.)
+                        if (s_form(right.low) && verb_word(right.low) && !s_verb_as_noun)
+                            s_verb_as_noun = static_cast<int>(linkage_get_link_rword(lk, j));
+                    }
                     // "the tractor waits", "the boy ducks": a verb read as the second noun of a compound.
                     else if (const Entry& phrase = look_up(left.low + " " + right.low);
                              phrase.known &&
@@ -1139,8 +1160,10 @@ Parse parse(const std::string& text) {
                                    if (verb_of(r) != at && !of_the_subject(r, at)) return false;
                                    const Word v = split_word(linkage_get_word(lk, at));
                                    // (A helping verb too: "oak boards must dry slowly".)
+                                   // (Nor "like", which after a verb is a likeness: "the drum booms like
+                                   // thunder".)
                                    return v.tag == "v" && (verb_word(v.low) || is_modal(v.low)) &&
-                                          !is_place_preposition(v.low) && !adverb(v.low);
+                                          !is_place_preposition(v.low) && !adverb(v.low) && v.low != "like";
                                }())) {
                         // (What a verb acts on is a noun: "they eat the sheep nuts".)
                         ++odd;
@@ -2302,7 +2325,8 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
                (e.mass && !e.plural && plural_at(i + 1));
     };
     const bool clause_first = l[0] == "where";
-    if (!leads(0) && !clause_first) return false;
+    const bool when_first = (l[0] == "then" || l[0] == "now" || l[0] == "soon") && leads(1);
+    if (!leads(0) && !clause_first && !when_first) return false;
     std::size_t verb = 0;
     bool in_clause = clause_first;
     for (std::size_t i = 1; i + 2 < l.size() && verb == 0; ++i) {
@@ -2363,8 +2387,14 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
                                 possessive_number(l[i + 2]) || number_word(l[i + 2]));
         const bool a_verb = (is_copula(w) || verb_form(w) || verb_word(w)) && !after_determiner && !verb_next;
         // The place ends in a noun or a pronoun ("Below her"), or a comma sets it off.
+        // (Or a word of where alone, after a comma or a word of when: "At eleven, in comes her nephew",
+        // "Then out climbs the driver".)
+        const bool where_alone =
+            opens_a_place(before) && i >= 2 &&
+            (l[i - 2] == "," || l[i - 2] == "then" || l[i - 2] == "now" || l[i - 2] == "soon");
         const bool place_ends = first_after_comma || is_object_pronoun(before) || before == "it" ||
-                                (look_up(before).known && !is_determiner(before) && !led_by(before));
+                                (look_up(before).known && !is_determiner(before) && !led_by(before)) ||
+                                (where_alone && verb_form(w));
         if (a_verb && !led_by(w) && !is_determiner(w) && place_ends && thing_opens(i + 1, plural_verb)) {
             verb = i;
             break;
@@ -2611,6 +2641,10 @@ Parse read_parse(const std::string& text) {
         }
     }
     Parse p = parse(text);
+    // (The verb's "-s" form the first reading took for a noun, by its place and its word.)
+    const std::pair<int, std::string> first_s_verb_as_noun{
+        p.s_verb_as_noun,
+        p.s_verb_as_noun > 0 ? p.words[static_cast<std::size_t>(p.s_verb_as_noun)].low : std::string()};
     // "Under its new coat of reed, the old cottage will stay warm all winter": a place said first and set off
     // by a comma, which the grammar lists with the clause's subject as one thing ("coat ..., the cottage"),
     // leaving no subject; so is a clause said first whose last word the grammar lists across its comma with
@@ -3321,6 +3355,12 @@ Parse read_parse(const std::string& text) {
             break;
         }
     }
+    // (A reading with words in others' places may have lost it, and the subject with it: "a flock of gulls
+    // lifts into the air".)
+    if (p.s_verb_as_noun == 0 && first_s_verb_as_noun.first > 0 && (!has_subject(p) || nulls(p) > 0) &&
+        static_cast<std::size_t>(first_s_verb_as_noun.first) < p.words.size() &&
+        p.words[static_cast<std::size_t>(first_s_verb_as_noun.first)].low == first_s_verb_as_noun.second)
+        p.s_verb_as_noun = first_s_verb_as_noun.first;
     // (Not a noun a preposition leads: "into tin bowls".)
     if (p.s_verb_as_noun > 0 && !led_by_preposition(p, static_cast<std::size_t>(p.s_verb_as_noun))) {
         // "The truck rattles off": read with a verb that is no noun in its place, and put the word back.
@@ -3337,7 +3377,8 @@ Parse read_parse(const std::string& text) {
         // (Not one read with the verb after it as what it goes to do: "the hotel goes wait" of "the hotel
         // cooks wait".)
         const bool verb_after = v + 2 < p2.words.size() && verb_tag(p2.words[v + 2]);
-        if (has_subject(p2) && p2.odd < p.odd && nulls(p2) <= nulls(p) && !verb_after) {
+        if (has_subject(p2) && (p2.odd < p.odd || (p2.odd == p.odd && nulls(p2) < nulls(p))) &&
+            nulls(p2) <= nulls(p) && !verb_after) {
             if (v + 1 < p2.words.size() && p2.words[v + 1].low == stand_in) p2.words[v + 1].low = said;
             p = std::move(p2);
         }
@@ -4406,6 +4447,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
              (given_name_tag(w) && (!as_given.known || as_given.proper || names_plural))) &&
             (s_subjects.count(static_cast<int>(i)) || joined_subjects.count(static_cast<int>(i))) &&
             !is_a(w.low, "way") &&
+            // (Nor a day or a month that opens the sentence: "Sunday dawns clear and cold".)
+            !(i == 1 && !called_after && as_given.capital_only && is_a(w.low, "time period")) &&
             // (Or one whose usual sense is a book or a figure of a tale, no thing: "Ezra kneels", "Hector
             // eats"; not a planet.)
             (!proper_of_no_one(w.low) || names_plural || river_name ||
@@ -5886,8 +5929,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         if (known_noun(low) && look_up(low).capital_only && is_a(low, "time period") && !given_name(w))
             return false;
         if (!known_noun(low) || look_up(low).proper) return true;
+        // (A given name the lexicon has as a region is a name: "Maria".)
         return capitalised.count(w) > 0 && (!is_a(low, "time period") || set_beside_a_person.count(w)) &&
-               !is_a(low, "location");
+               (!is_a(low, "location") || given_name(w));
     };
     // A word said before a name as the work of whoever has it ("Farmer Giles", "Sergeant Lewis"), not a word
     // the lexicon writes only as a name ("Daniel Okafor"), nor one of a people ("Frank Dobbs").
@@ -5953,7 +5997,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                                           "(?:called|named) " +
                                           NAME + "\\b");
     static const kv::re::Pattern is_set_off(
-        SUBJECT_IS + "(?:an?|the|his|her|their) (?:[a-z-]+ )?([a-z]+)(, " + NAME + ")(?:,|[.!?]$)");
+        SUBJECT_IS + "(?:(?:an?|the|his|her|their) (?:[a-z]+'s )?|[A-Z][a-z]+'s )(?:[a-z-]+ )?([a-z]+)(, " +
+        NAME + ")(?:,|[.!?]$)");
     // A clause that opens with its thing, its own or someone's ("The farm's old pony", "..., and the mule").
     static const std::string THE_THING =
         "(?:^|, and )(?:[Tt]he|[Hh]is|[Hh]er|[Ii]ts|[Tt]heir|[Oo]ur|(?:[Tt]he )?[A-Za-z]+'s) ";
@@ -6024,6 +6069,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             "(?: (" + SURNAME + "))?," + IS);
         static const kv::re::Pattern names_are("^" + NAME + " and (?:(?:his|her|their) (?:[a-z]+ ){0,2})?" +
                                                NAME + IS);
+        // "A young woman named Nia is the station mechanic": the name given, then what that one is.
+        static const kv::re::Pattern called_is(
+            "^(?:[Aa]n?|[Tt]he) (?:[a-z-]+,? ){0,3}?[a-z]+ (?:called|named) " + NAME + "(?: (" + SURNAME +
+            "))?,?" + IS);
         // ("Now he is a dealer himself": a word that says when or how may come first.)
         // ("At twenty-nine she is the youngest diver": or a phrase of when.)
         static const kv::re::Pattern pronoun_is(
@@ -6242,7 +6291,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         };
         static const kv::re::Pattern there_of_them("^There (?:are|were) [a-z]+ of them\\b");
         // ("Two wardens come out. They are Ailsa and Tom".)
-        static const kv::re::Pattern they_are_names("^They (?:are|were) " + NAME + "\\b");
+        // ("They are three friends from the same street, Rosa, Ali and Jean": or said after what they are
+        // to each other.)
+        static const kv::re::Pattern they_are_names("^They (?:are|were) (?:(?:[a-z-]+ ){1,8}?[a-z]+, )?" +
+                                                    NAME + "\\b");
         for (std::size_t at = 0; at < sentences.size(); ++at) {
             const std::string& s = sentences[at];
             if (auto n = pronoun_is_name.search(s); n && at > 0 && a_person_name(n->group(1))) {
@@ -6326,6 +6378,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 say(two->group(2), "", respectively ? second : w);
             }
             if (auto m = set_off_is.search(s))
+                say(m->group(1), m->participated(2) ? m->group(2) : "", role_in(m->group(3)));
+            if (auto m = called_is.search(s))
                 say(m->group(1), m->participated(2) ? m->group(2) : "", role_in(m->group(3)));
             if (auto m = name_is.search(s)) {
                 std::string w = role_in(m->group(3));
@@ -6716,9 +6770,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     "(?:^|" + BEFORE +
                         "(?:[a-z]+'s )?(?:[a-z]+ )??|(?:^|\\s)(?:[A-Z][a-z]+'s|[Tt]he [a-z]+s') (?:[a-z]+ "
                         ")??)"
-                        "([a-z]+)(?: of the [a-z]+)?(?: [a-z]+s(?: in| out| up| down| over| back| along| "
-                        "past| on board| aboard| behind| ashore| home)?)?, (?:an?|the) "
-                        "(?:(?!the |an? )[a-z-]+,? )*$",
+                        "(?!(?:two|three|four|five|six|both|all)\\b)([a-z]+)(?: of the [a-z]+)?(?: "
+                        "[a-z]+s(?: in| "
+                        "out| up| down| over| back| along| "
+                        "past| on board| aboard| behind| ashore| home)?(?: first| last| again| too| now| "
+                        "[a-z]+ly)?)?, "
+                        "(?:(?:an?|the) (?:(?!the |an? )[a-z-]+,? )*)?$",
                     before);
                 // (Not the object of a place said first: "At the foot of the hill, a long green narrowboat
                 // called ...".)
@@ -6728,7 +6785,16 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                  (is_person_word(role) ? some_sense_a_person(r->group(1)) || !known_noun(r->group(1))
                                        : nameable(r->group(1)) && look_up(r->group(1)).creature ==
                                                                       look_up(lower_ascii(role)).creature))) {
-                role = r->group(1);
+                // (Unless that is someone to someone and the name's own word is work: "Their neighbour, an
+                // old shepherd called Tom," is the shepherd.)
+                const std::string first = r->group(1);
+                if ((plain_person(first) || kin(look_up(first))) && is_person_word(role) &&
+                    !plain_person(role) && !kin(look_up(role))) {
+                    said = said.substr(0, static_cast<std::size_t>(r->start(1))) + role +
+                           said.substr(static_cast<std::size_t>(r->end(1)));
+                    continue;
+                }
+                role = first;
                 if (people && is_person_word(c->group(1))) people->insert(look_up(role).base);
             }
             bound[c->group(2)] = {the(role), false};
@@ -6834,6 +6900,22 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 kv::re::match("^ (?:an?|the) ", after).has_value() ||
                 (how_it_is && adjective(how_it_is->group(1)) && more_modifier_than_verb(how_it_is->group(1)));
             said = said.substr(0, static_cast<std::size_t>(a->end(1))) + (beside ? "," : "") + after;
+        }
+        // "His wife Maria and their daughter Leah open the doors", "Her younger brother Owen": a name
+        // right after a word for someone, with no comma between, is that one's.
+        static const kv::re::Pattern kind_then_name(
+            "\\b(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Oo]ur|[Mm]y) (?:[a-z-]+ ){0,2}?([a-z]+) " + NAME + "\\b");
+        for (std::size_t from = 0; auto k = kind_then_name.search(said, from);) {
+            from = static_cast<std::size_t>(k->end(1));
+            const std::string kind = k->group(1), name = k->group(2);
+            const Entry& e = look_up(kind);
+            // (Its usual sense someone: not "In the end Tom makes a saddle".)
+            if (bound.count(name) || !a_person_name(name) || !known_noun(kind) || adjective(kind) ||
+                !(e.creature || is_person_word(e.base)))
+                continue;
+            bound[name] = {the(kind), false};
+            as_person(kind);
+            said = said.substr(0, from) + said.substr(static_cast<std::size_t>(k->end(2)));
         }
         // "Luc, the young guide who helps her, is ...": the thing set off by commas after the name.
         // ("With her this winter is Owen, a young volunteer from the city", "Here lives Marta, a small
@@ -7063,7 +7145,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             const std::string was = b.as.substr(4);
             // (Kin is no more than plain where the script says their work: "Her brother, Tomos, is a
             // fisherman".)
-            if (!plain_person(was) && !kin_tie(was)) continue;
+            if (!plain_person(was) && !kin_tie(was) && !kin(look_up(was))) continue;
             b.as = the(to_be->second);
             if (auto m = kv::re::search("\\b" + was + "\\b", said))
                 said = said.substr(0, static_cast<std::size_t>(m->start(0))) + to_be->second +
@@ -7271,8 +7353,14 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 if (here && m.pos == not_subject) return false;
                 // ("It will not bother her if she leaves it alone": what this sentence calls "it" is not
                 // its "she".)
+                // (Unless the copula after it says it is one of that sex: "It is a young vixen ..., and she
+                // comes most nights".)
                 if (here && he_she && static_cast<std::size_t>(m.pos) < f.p.words.size() &&
-                    f.p.words[static_cast<std::size_t>(m.pos)].low == "it")
+                    f.p.words[static_cast<std::size_t>(m.pos)].low == "it" &&
+                    !(sex != 0 && static_cast<std::size_t>(m.pos) + 1 < f.p.words.size() &&
+                      is_copula(f.p.words[static_cast<std::size_t>(m.pos) + 1].low) &&
+                      std::any_of(f.nouns.begin(), f.nouns.end(),
+                                  [&](const Noun& n) { return n.creature && sex_of(n.word) == sex; })))
                     return false;
                 // ("One lamb is shivering, and she wraps it in a sack": a creature the sentence goes on to
                 // call "it" is not its "she", unless it was "she" before or its word says so: "the mare".)
@@ -8359,8 +8447,8 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             // (Nor an article and its noun that the lexicon runs together: "a gate" is no agate.)
             if (e.known && head.known && e.base.ends_with(head.base) &&
                 !is_determiner(lower_ascii(words[i])) && !compounds.count(head.base) &&
-                e.filmable != head.filmable && !e.proper && !more_adjective_than_noun(words[i]) &&
-                known_noun(lower_ascii(words[i])) &&
+                (e.filmable != head.filmable || (e.creature && !head.creature)) && !e.proper &&
+                !more_adjective_than_noun(words[i]) && known_noun(lower_ascii(words[i])) &&
                 // (Nor a sort of the thing its last word names, which that word alone may be too: "the front
                 // doors", an exterior door, and then "the door".)
                 std::none_of(e.kinds.begin(), e.kinds.end(), [&](const std::string& k) {

@@ -2349,6 +2349,47 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The seals haul out on the rocks.",
           "A few of them are already weaned, fat grey youngsters with their white coats shed in tufts."},
          {"-", "keeper", "calf", "seal", "seal"}},
+        // A person the lexicon names by a phrase whose last word alone is none; a name right after a word
+        // for someone, with no comma; a given name the lexicon has as a region.
+        {{"An organ grinder sets up by the fountain.", "He is a thin old man called Albert.",
+          "Albert turns the handle all afternoon."},
+         {"grinder", "grinder", "grinder"}},
+        {{"The shepherd, a woman called Ffion, opens the pen.",
+          "Her younger brother Rhodri sits on the wall.", "Rhodri eats an apple."},
+         {"shepherd", "brother", "brother"}},
+        {{"The potter, a man called Joe, opens the kiln.", "His sister Maria holds the ladder.",
+          "Maria stacks the bowls."},
+         {"potter", "sister", "sister"}},
+        // Work said of a name over what one is to another: set beside a friend, said after the name's
+        // plain word, given to kin with no article, given to a possessed one after a copula, and to the
+        // names of the many said after what they are to each other.
+        {{"Their friend, an old fisherman called Jack, rows across.", "He ties up at the jetty.",
+          "Jack lights his pipe."},
+         {"fisherman", "fisherman", "fisherman"}},
+        {{"A tall man named Ravi is the ferry's engineer.", "He checks the engine.", "Ravi wipes his hands."},
+         {"engineer", "engineer", "engineer"}},
+        {{"The two drivers, sisters called Ann and Bea, climb down.",
+          "Ann checks the tyres, and Bea fills the tank."},
+         {"driver", "driver"}},
+        {{"The cook is Tom's wife, Rhian, who runs the kitchen.", "Rhian bakes the bread."},
+         {"cook", "cook"}},
+        {{"At six the porters arrive at the market.", "They are two cousins from the hills, Arif and Sami.",
+          "Arif stacks the crates."},
+         {"porter", "porter", "porter"}},
+        // Verbs the grammar takes for nouns or loses: "round" at a clause's end, "like" after a verb's
+        // "-s" form, a word of where alone after a comma or "then", a plural's verb after "of", the word
+        // after an owner's "'s"; a day that opens a sentence is no one; a copula's female is "she".
+        {{"The old ram swings round again and faces the dog.",
+          "The drum booms like thunder, and the pigeons scatter.",
+          "At dawn, out climbs the skipper with a mug of tea.",
+          "Then in comes the postman with a parcel under his arm.", "A pair of swans lifts from the lake."},
+         {"ram", "drum+pigeon", "skipper", "postman", "swan"}},
+        {{"The farmer, a man called Tom, opens the gate.",
+          "Tom's father waves from the tractor, and now and then he shouts.", "Sunday dawns grey and wet."},
+         {"farmer", "father", "-"}},
+        {{"The keeper, a woman called Sue, walks the path.", "A vixen trots across the yard.",
+          "It is a young female, and she digs under the shed."},
+         {"keeper", "vixen", "vixen"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
