@@ -575,6 +575,39 @@ Parse parse(const std::string& text) {
         }
         if (from > 0) said = again + said.substr(from);
     }
+    // "A pair of swans glides past with four cygnets": "past" after a verb, with nothing it is past, is read
+    // as leading what "with" leads; "by" says the same.
+    {
+        static const kv::re::Pattern past_with(R"(\b([a-z]+) past (?=with\b))");
+        std::string again;
+        std::size_t from = 0;
+        for (const auto& m : past_with.finditer(said)) {
+            if (!verb_form(m.group(1))) continue;
+            again += said.substr(from, static_cast<std::size_t>(m.end(1)) - from) + " by";
+            from = static_cast<std::size_t>(m.end(1)) + 5;
+        }
+        if (from > 0) said = again + said.substr(from);
+    }
+    // "The old boat lies half buried in the sand", "a heron waits, half asleep": the grammar knows "half"
+    // before a word of how a thing is only as a noun's; "nearly" says as much.
+    {
+        static const kv::re::Pattern half_how(R"(\b([A-Za-z]+ )?([Hh])alf ([a-z]+)\b)");
+        std::string again;
+        std::size_t from = 0;
+        for (const auto& m : half_how.finditer(said)) {
+            const std::string how = m.group(3);
+            if (m.participated(1) && is_determiner(lower_ascii(m.group(1).substr(0, m.group(1).size() - 1))))
+                continue;
+            if (is_determiner(how) || number_word(how) || how == "past" || how == "way" ||
+                !(adjective(how) || (verb_form(how) && (how.ends_with("ed") || how.ends_with("en")))) ||
+                (known_noun(how) && !more_adjective_than_noun(how) && !verb_form(how)))
+                continue;
+            again += said.substr(from, static_cast<std::size_t>(m.start(2)) - from) +
+                     (m.group(2) == "H" ? "Nearly" : "nearly");
+            from = static_cast<std::size_t>(m.end(2)) + 3;
+        }
+        if (from > 0) said = again + said.substr(from);
+    }
     // "The farmer and both his dogs": the grammar reads "both" after "and" as opening a pair of its own and
     // loses the first; "all" says as much here.
     if (said.find("and both ") != std::string::npos) {
@@ -738,6 +771,20 @@ Parse parse(const std::string& text) {
                 // A narration's "'s" after a noun is its owner's, rarely "is" ("Sally's welding machine
                 // stands").
                 if (w.low == "'s" && w.tag == "v") ++odd;
+                // Nor is a noun after an article and a word of what sort a verb whose subject is the many of
+                // that sort, where a verb's "-s" form after it is read as a noun ("the old boat lies", not
+                // the old who boat lies).
+                if (j >= 3 && w.tag == "v" && j + 1 < static_cast<int>(linkage_get_num_words(lk))) {
+                    const Word what = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    const Word det = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 2)));
+                    const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
+                    if (what.tag.rfind("a", 0) == 0 && is_determiner(det.low) &&
+                        next.tag.rfind("n", 0) == 0 && s_form(next.low) && verb_word(next.low) &&
+                        known_noun(w.low)) {
+                        odd += 2;
+                        if (!s_verb_as_noun) s_verb_as_noun = j + 1;
+                    }
+                }
                 // Nor is the word after an owner's "'s" a verb ("Tom's father watches", not the one who
                 // fathers watches).
                 if (j >= 2 && w.tag == "v") {
@@ -776,7 +823,8 @@ Parse parse(const std::string& text) {
                         split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
                     const std::string& before = said_before.low;
                     const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
-                    if ((before == "few" || before == "many" || before == "several" ||
+                    // (Or after a number: "with two thin lines".)
+                    if ((before == "few" || before == "many" || before == "several" || number_word(before) ||
                          is_determiner(before) || said_before.tag.rfind("a", 0) == 0) &&
                         next.tag.rfind("n", 0) == 0)
                         ++odd;
@@ -6069,6 +6117,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             "(?: (" + SURNAME + "))?," + IS);
         static const kv::re::Pattern names_are("^" + NAME + " and (?:(?:his|her|their) (?:[a-z]+ ){0,2})?" +
                                                NAME + IS);
+        // ("Owen is her apprentice, and Frank is a carpenter who mends the timbers": a name that opens a
+        // clause "and" or "but" joins.)
+        static const kv::re::Pattern and_name_is("(?:, and|, but|;) " + NAME + "(?: (" + SURNAME + "))?" +
+                                                 IS);
         // "A young woman named Nia is the station mechanic": the name given, then what that one is.
         static const kv::re::Pattern called_is(
             "^(?:[Aa]n?|[Tt]he) (?:[a-z-]+,? ){0,3}?[a-z]+ (?:called|named) " + NAME + "(?: (" + SURNAME +
@@ -6380,6 +6432,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             if (auto m = set_off_is.search(s))
                 say(m->group(1), m->participated(2) ? m->group(2) : "", role_in(m->group(3)));
             if (auto m = called_is.search(s))
+                say(m->group(1), m->participated(2) ? m->group(2) : "", role_in(m->group(3)));
+            if (auto m = and_name_is.search(s); m && a_person_name(m->group(1)))
                 say(m->group(1), m->participated(2) ? m->group(2) : "", role_in(m->group(3)));
             if (auto m = name_is.search(s)) {
                 std::string w = role_in(m->group(3));
@@ -7459,10 +7513,20 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 if (o.main && (o.person || o.creature) && o.number == 1 && o.pos < pos)
                     pair_unsaid += called_so(o.word) || sex_of(o.word) == sex ? -10 : 1;
             const bool skip_pair = he_she && sex != 0 && pair_unsaid >= 2;
+            // (Nor the subject of a clause "and" or "but" joins after it: "Owen is her apprentice, and Frank
+            // is a carpenter" says whose apprentice before Frank.)
+            const auto in_a_later_clause = [&](int at) {
+                for (int w = pos + 1; w + 1 < at; ++w)
+                    if (f.p.words[static_cast<std::size_t>(w)].low == "," &&
+                        (f.p.words[static_cast<std::size_t>(w) + 1].low == "and" ||
+                         f.p.words[static_cast<std::size_t>(w) + 1].low == "but"))
+                        return true;
+                return false;
+            };
             for (const Mention& m : mine)
                 if (!skip_pair && m.main && (m.number == number || m.head_number == number) &&
                     fits(m, true) && !(object_pronoun && m.pos > pos) &&
-                    !(person_so_before && !m.person && !called_so(m.word)))
+                    !(person_so_before && !m.person && !called_so(m.word)) && !in_a_later_clause(m.pos))
                     return {m.film ? m.word : "", static_cast<long>(si), {}};
             for (const Mention& m : mine)
                 if (m.sub && m.pos < pos && (m.number == number || m.head_number == number) && fits(m, true))
@@ -8148,6 +8212,9 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                         for (const Mention& prev :
                              back == 0 ? mine : mentions[si - static_cast<std::size_t>(back)]) {
                             if (back == 0 && (!prev.main || prev.pos > m.pos)) continue;
+                            // (Nor, in its own sentence, one of a sex its wider word is not said to be: "the
+                            // drake is green, and the duck is brown" is the female.)
+                            if (back == 0 && sex_of(prev.word) != 0 && sex_of(n.word) == 0) continue;
                             if (!prev.about || prev.word == n.word || prev.number != n.number) continue;
                             // (Not one named thing for another: "Bruna is a dog, Lupo a mongrel. The dog
                             // digs"; nor another for a named one: "the attendant, Gwen," is not the lifeguard

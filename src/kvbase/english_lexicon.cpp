@@ -302,9 +302,14 @@ Chain chain_walk(unsigned long offset) {
     if (artifact && !c.filmable &&
         std::find(c.kinds.begin(), c.kinds.end(), "movable barrier") != c.kinds.end())
         c.made = true;
-    c.food = std::any_of(c.kinds.begin(), c.kinds.end(), [](const std::string& k) {
-        return k == "baked goods" || k == "dish" || k == "dairy product" || k == "seafood" || k == "meat";
-    });
+    // (Not what is drunk or poured, a stuff as water is: "the milk runs through the pipes".)
+    c.food = std::any_of(c.kinds.begin(), c.kinds.end(),
+                         [](const std::string& k) {
+                             return k == "baked goods" || k == "dish" || k == "dairy product" ||
+                                    k == "seafood" || k == "meat";
+                         }) &&
+             std::none_of(c.kinds.begin(), c.kinds.end(),
+                          [](const std::string& k) { return k == "liquid" || k == "beverage"; });
     if (c.food && !c.filmable) c.made = true;
     // A stuff someone works by hand is a thing one films, as any made thing ("the bronze", "the wool"),
     // unlike the ground, water or the weather.
@@ -1107,8 +1112,11 @@ int sex_in_gloss(std::string_view noun) {
         IndexPtr idx = noun_index(w);
         if (!idx) return 0;
         std::string gloss;
+        // (Of the usual sense: the first that is no proper name, "drake" the bird, not the admiral.)
+        int usual = 0;
+        while (usual + 1 < idx->off_cnt && chain_of(idx->offset[usual]).instance) ++usual;
         if (idx->off_cnt > 0)
-            if (SynsetPtr ss = read_synset(NOUN, static_cast<long>(idx->offset[0]), nullptr)) {
+            if (SynsetPtr ss = read_synset(NOUN, static_cast<long>(idx->offset[usual]), nullptr)) {
                 if (ss->defn) gloss = ss->defn;
                 free_synset(ss);
             }

@@ -2390,6 +2390,20 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The keeper, a woman called Sue, walks the path.", "A vixen trots across the yard.",
           "It is a young female, and she digs under the shed."},
          {"keeper", "vixen", "vixen"}},
+        // "Half" before a word of how a thing is; a noun after an article and such a word, before a verb's
+        // "-s" form; "past" before "with"; milk is a stuff, as water is.
+        {{"The old cart lies half buried in the nettles.", "The shed stands half empty.",
+          "The old boat lies nearly buried in the mud.",
+          "Below the weir, a pair of swans glides past with three cygnets.",
+          "The pump thuds, and the milk flows into the churn."},
+         {"cart", "shed", "boat", "swan", "pump"}},
+        // What a name is, said in a clause "and" joins; a wider word beside a sexed one in its own sentence
+        // is the other.
+        {{"Behind her come Beth, a small girl of ten, and Colin, a tall man with a crook.",
+          "Beth is her niece, and Colin is a shepherd who keeps the hill flock.",
+          "Colin whistles to his dog.", "He strides up the hill.",
+          "The drake dives, and the duck waits on the bank."},
+         {"niece+shepherd", "niece+shepherd", "shepherd", "shepherd", "drake+duck"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
