@@ -438,7 +438,7 @@ bool worked_stuff(const std::string& base, bool many) {
     if (!stuff || e.measure || has("body substance") || has("soil") || has("earth") || has("liquid") ||
         has("fluid") || has("gas") || has("plant") || has("plant material") || has("plant part") ||
         has("food") || has("solid") || has("weather") || has("atmospheric phenomenon") ||
-        has("body of water"))
+        has("body of water") || has("particulate"))
         return false;
     // (Nor water in another state or of a plant: "the steam", "the sap", a watery solution.)
     return told.empty() || std::ranges::none_of(told.front().gloss,
@@ -2447,6 +2447,13 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
             verb = i;
             break;
         }
+        // (A time said after the place is no subject: "With her this morning is Owen".)
+        if ((w == "this" || w == "every" || w == "each" || w == "last") && i + 2 < l.size() &&
+            (is_a(l[i + 1], "time period") || is_a(l[i + 1], "time unit")) && !led_by(before) &&
+            (is_copula(l[i + 2]) || verb_form(l[i + 2]))) {
+            ++i;
+            continue;
+        }
         // A phrase of the place leads each of its nouns: a determiner after a noun opens a subject ("In the
         // morning the baker stands", "At half past five the bookseller turns").
         // (Not after a word of how many, "all the walls"; a noun that is an adjective too ends the place,
@@ -2757,7 +2764,18 @@ Parse read_parse(const std::string& text) {
                        std::any_of(p.words.begin() + 1, p.words.begin() + k.l,
                                    [](const Word& w) { return verb_tag(w); });
             });
-            if (comma < p.words.size() && verb_before && listed_across) {
+            // (Or the clause read as the main one, its first word as a word of when alone: "Before he has
+            // switched off the engine, a woman is waiting".)
+            // (Of when or why only: not "That night there is a long table", nor a question, "Which beans
+            // will he grow, and where ...".)
+            static const std::set<std::string, std::less<>> of_when{"when",  "before", "after",   "while",
+                                                                    "until", "once",   "because", "if",
+                                                                    "since", "though", "although"};
+            const bool main_first =
+                of_when.count(first) && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                    return k.l == 0 && k.label.rfind("WV", 0) == 0 && k.r < static_cast<int>(comma);
+                });
+            if (comma < p.words.size() && verb_before && (listed_across || main_first)) {
                 Parse right = read_parse(m->group(2));
                 if (has_subject(right) && flaws(right) <= flaws(p))
                     return with_words_before(m->group(1), right);
@@ -4385,7 +4403,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             !best->kinds.empty() && best->kinds.front() != "wood" && has_kind("matter") && !best->natural &&
             !has_kind("soil") && !has_kind("earth") && !has_kind("liquid") && !has_kind("fluid") &&
             !has_kind("gas") && !has_kind("food") && !has_kind("foodstuff") && !has_kind("residue") &&
-            !has_kind("plant") && !has_kind("plant material") &&
+            !has_kind("particulate") && !has_kind("plant") && !has_kind("plant material") &&
             // (Nor one some sense makes the weather, "the worst frosts come", nor pieces said of another
             // stuff, "flakes of snow".)
             std::find(best->other_kinds.begin(), best->other_kinds.end(), "weather") ==
@@ -6036,9 +6054,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     static const std::string SURNAME = "[A-Z][a-z]+(?:[A-Z][a-z]+)?";
     // A sentence that opens with its subject and a copula ("Tom's deckhand is", "The collie was", "The
     // warden of the hut is").
+    // (A word of where or when may come first: "Here the farmer is a young woman called Bethan".)
     static const std::string SUBJECT_IS =
-        "^(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Ii]ts|[Oo]ur|(?:[Tt]he )?[A-Za-z]+'s) (?:[a-z-]+ )?([a-z]+) "
-        "(?:of (?:the|this|that) [a-z]+ )?(?:is|was) ";
+        "^(?:(?:Here|There|Today|Tonight|Now),? )?(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Ii]ts|[Oo]ur|(?:[Tt]he "
+        ")?[A-Za-z]+'s) "
+        "(?:[a-z-]+ )?([a-z]+) "
+        "(?:of (?:the|this|that) [a-z]+ |on [a-z]+ )?(?:today |tonight |this [a-z]+ )?(?:is|was) ";
     // (The patterns that name no name found before are made once.)
     static const kv::re::Pattern named_as(SUBJECT_IS +
                                           "(?:an?|the) (?:[a-z-]+,? )*?([a-z]+)(?: of [a-z]+)? "
@@ -6121,6 +6142,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // clause "and" or "but" joins.)
         static const kv::re::Pattern and_name_is("(?:, and|, but|;) " + NAME + "(?: (" + SURNAME + "))?" +
                                                  IS);
+        // ("Robbie, who is eighteen, has just started as an apprentice": past a clause set off after the
+        // name.)
+        static const kv::re::Pattern who_then_is(
+            "^" + NAME + "(?: (" + SURNAME + "))?, (?:who|whose) [^,]+,(?: has| have)?(?: just| now| also)?" +
+            IS);
         // "A young woman named Nia is the station mechanic": the name given, then what that one is.
         static const kv::re::Pattern called_is(
             "^(?:[Aa]n?|[Tt]he) (?:[a-z-]+,? ){0,3}?[a-z]+ (?:called|named) " + NAME + "(?: (" + SURNAME +
@@ -6184,9 +6210,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 const std::string& w = ws[i];
                 // (A comma after words that name nothing goes on to what does: "He is eighty-six now, the
                 // oldest gardener on the site"; not to another clause: "She is tired, and she ...".)
+                // (Nor to the clause the name opens: "Robbie, who is eighteen, has just started".)
                 if (w == "," && named_nothing && words > 0 && i + 1 < ws.size() && ws[i + 1] != "," &&
                     ws[i + 1] != "and" && ws[i + 1] != "but" && !pronoun_number(ws[i + 1]) &&
-                    !is_subordinator(ws[i + 1]))
+                    !is_subordinator(ws[i + 1]) && !is_helping_verb(ws[i + 1]) &&
+                    !(verb_form(ws[i + 1]) && !known_noun(ws[i + 1])))
                     continue;
                 if (w == "," || ++words > 6) break;
                 named_nothing = named_nothing && (!known_noun(w) || adjective(w) || adverb(w));
@@ -6432,6 +6460,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             if (auto m = set_off_is.search(s))
                 say(m->group(1), m->participated(2) ? m->group(2) : "", role_in(m->group(3)));
             if (auto m = called_is.search(s))
+                say(m->group(1), m->participated(2) ? m->group(2) : "", role_in(m->group(3)));
+            if (auto m = who_then_is.search(s))
                 say(m->group(1), m->participated(2) ? m->group(2) : "", role_in(m->group(3)));
             if (auto m = and_name_is.search(s); m && a_person_name(m->group(1)))
                 say(m->group(1), m->participated(2) ? m->group(2) : "", role_in(m->group(3)));
@@ -6964,8 +6994,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             const std::string kind = k->group(1), name = k->group(2);
             const Entry& e = look_up(kind);
             // (Its usual sense someone: not "In the end Tom makes a saddle".)
+            // (Or the land's or the water's: "the river Lowan".)
             if (bound.count(name) || !a_person_name(name) || !known_noun(kind) || adjective(kind) ||
-                !(e.creature || is_person_word(e.base)))
+                s_form(kind) ||
+                !(e.creature || is_person_word(e.base) || is_a(kind, "body of water") ||
+                  is_a(kind, "geological formation")))
                 continue;
             bound[name] = {the(kind), false};
             as_person(kind);
@@ -7704,7 +7737,16 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                         if (he_she && m.person && m.sub && m.number == number && fits(m))
                             return {m.word, static_cast<long>(k), {}};
                     for (const Mention& m : mentions[k])
-                        if (m.main && !m.film && m.number == number) return {"", static_cast<long>(k), {}};
+                        if (m.main && !m.film && m.number == number) {
+                            // ("The moose lowers its head. Water runs from its muzzle ... It drinks": past a
+                            // stuff said of "its", the creature it was said of.)
+                            static const kv::re::Pattern its("\\b[Ii]ts\\b");
+                            if (it && k >= 1 && its.search(items[k].text))
+                                for (const Mention& o : mentions[k - 1])
+                                    if (o.about && o.creature && !o.person && o.number == 1 && fits(o))
+                                        return {o.word, static_cast<long>(k - 1), {}};
+                            return {"", static_cast<long>(k), {}};
+                        }
                     for (const Mention& m : mentions[k])
                         if ((m.object || m.sub) && m.number == number && fits(m))
                             return {m.word, static_cast<long>(k), {}};

@@ -2404,6 +2404,27 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Colin whistles to his dog.", "He strides up the hill.",
           "The drake dives, and the duck waits on the bank."},
          {"niece+shepherd", "niece+shepherd", "shepherd", "shepherd", "drake+duck"}},
+        // What a name is, said past a clause set off after it, and after a subject with where or when it
+        // is; a time after a place said first; dust is a stuff; a river's name is the river.
+        {{"Dai, who is seventeen, has just started as a deckhand, and he coils the ropes.",
+          "Dai checks the knots.",
+          "The cook on duty tonight is a short man called Bill, who has cooked here for years.",
+          "Bill stirs the pot."},
+         {"deckhand", "deckhand", "cook", "cook"}},
+        {{"The keeper, a woman called Ann, opens the hut.",
+          "With her this morning is Jack, a tall man in a blue coat.",
+          "The boy sweeps the yard, and the dust rises in a cloud.",
+          "A fine grey dust settles on the benches.", "The river Teme winds through the meadows."},
+         {"keeper", "man", "boy", "-", "-"}},
+        // A clause led by a word of when that the grammar read as the main one; what one is said first
+        // after a word of where; past a stuff said of "its", the creature it was said of.
+        {{"Before he has even switched off the engine, a woman is waiting with a bag of books to return.",
+          "Here the keeper is an old man called Bert, who has worked the lock for years.",
+          "Bert opens the gate.", "The elk lowers its great head to the lake.",
+          "Water runs from its muzzle in silver threads, and the sound of it carries over the still surface.",
+          "It drinks for a long while, then lifts its head to listen, and walks back into the shadow of the "
+          "pines."},
+         {"woman", "keeper", "keeper", "elk", "-", "elk"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
