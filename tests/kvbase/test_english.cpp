@@ -2425,6 +2425,10 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "It drinks for a long while, then lifts its head to listen, and walks back into the shadow of the "
           "pines."},
          {"woman", "keeper", "keeper", "elk", "-", "elk"}},
+        // The name given after a subject's verb and a word of how; "round" before a word of where.
+        {{"The blacksmith climbs down first, a short broad man called Idris, with a leather apron.",
+          "Idris lights the forge.", "The tug takes the strain, and the barge swings round behind it."},
+         {"blacksmith", "blacksmith", "tug+barge"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
