@@ -528,85 +528,76 @@ Parse parse(const std::string& text) {
         // (Said after what it belongs to: "On board are two men" is no board's.)
         static const kv::re::Pattern group_verb(
             R"(\b(?:the|an?|his|her|their|our|its|this|that|[A-Z][a-z]+) (?:[a-z]+ )??([a-z]+) (have|are|were)\b)");
-        std::string again;
-        std::size_t from = 0;
-        for (const auto& m : group_verb.finditer(said)) {
-            // (Not a word that opens a clause: "the lambs, who were kept".)
-            if (is_subordinator(m.group(1)) || pronoun_number(m.group(1)) || is_determiner(m.group(1)))
-                continue;
-            // (Nor the last of things joined, which the verb is said of together: "a poker and a brush
-            // are".)
-            if (std::string_view(said).substr(0, static_cast<std::size_t>(m.start(0))).ends_with("and "))
-                continue;
-            const Entry& e = look_up(m.group(1));
-            if (!e.known || !e.group || e.plural || e.creature) continue;
-            const std::string& v = m.group(2);
-            again += said.substr(from, static_cast<std::size_t>(m.start(2)) - from) + (v == "have"  ? "has"
-                                                                                       : v == "are" ? "is"
-                                                                                                    : "was");
-            from = static_cast<std::size_t>(m.end(2));
-        }
-        if (from > 0) said = again + said.substr(from);
+        said = group_verb.sub(
+            [&](const kv::re::Match& m) {
+                // (Not a word that opens a clause: "the lambs, who were kept".)
+                if (is_subordinator(m.group(1)) || pronoun_number(m.group(1)) || is_determiner(m.group(1)))
+                    return m.group(0);
+                // (Nor the last of things joined, which the verb is said of together: "a poker and a brush
+                // are".)
+                if (std::string_view(said).substr(0, static_cast<std::size_t>(m.start(0))).ends_with("and "))
+                    return m.group(0);
+                const Entry& e = look_up(m.group(1));
+                if (!e.known || !e.group || e.plural || e.creature) return m.group(0);
+                const std::string& v = m.group(2);
+                return m.group(0).substr(0, static_cast<std::size_t>(m.start(2) - m.start(0))) +
+                       (v == "have"  ? "has"
+                        : v == "are" ? "is"
+                                     : "was");
+            },
+            said);
     }
     // "Wrap their fingers round them", "walks round his plough": the grammar knows "round" before a noun
     // only as a verb or an adjective; "around" says the same.
     {
         static const kv::re::Pattern round_of(
             R"(\b([A-Za-z]+) round(?: (?=(?:the|an?|his|her|its|their|our|my|them|him|it|us|each|every|this|that|these|those|to)\b)|( (?=(?:again|and|once|together|behind|into|onto|towards?|toward|past|back|after|in|on|off|with)\b)|(?=[,.;!?]))))");
-        std::string again;
-        std::size_t from = 0;
-        for (const auto& m : round_of.finditer(said)) {
-            const std::string before = lower_ascii(m.group(1));
-            if (is_determiner(before) || before == "first" || before == "last" || before == "next" ||
-                before == "another" || number_word(before))
-                continue;
-            // ("The heifer swings round again", "they gather round.": so at a clause's end, after a verb;
-            // not the round a noun before it names, "the milk round.")
-            if (m.participated(2)) {
-                const auto prior =
-                    kv::re::search("([A-Za-z]+) $", said.substr(0, static_cast<std::size_t>(m.start(1))));
-                if (!verb_form(before) || (prior && (is_determiner(lower_ascii(prior->group(1))) ||
-                                                     possessive_number(lower_ascii(prior->group(1))) ||
-                                                     adjective(lower_ascii(prior->group(1))))))
-                    continue;
-            }
-            again += said.substr(from, static_cast<std::size_t>(m.end(1)) - from) + " around";
-            from = static_cast<std::size_t>(m.end(1)) + 6;
-        }
-        if (from > 0) said = again + said.substr(from);
+        said = round_of.sub(
+            [&](const kv::re::Match& m) {
+                const std::string before = lower_ascii(m.group(1));
+                if (is_determiner(before) || before == "first" || before == "last" || before == "next" ||
+                    before == "another" || number_word(before))
+                    return m.group(0);
+                // ("The heifer swings round again", "they gather round.": so at a clause's end, after a verb;
+                // not the round a noun before it names, "the milk round.")
+                if (m.participated(2)) {
+                    const auto prior =
+                        kv::re::search("([A-Za-z]+) $", said.substr(0, static_cast<std::size_t>(m.start(1))));
+                    if (!verb_form(before) || (prior && (is_determiner(lower_ascii(prior->group(1))) ||
+                                                         possessive_number(lower_ascii(prior->group(1))) ||
+                                                         adjective(lower_ascii(prior->group(1))))))
+                        return m.group(0);
+                }
+                return m.group(1) + " around" + m.group(0).substr(m.group(1).size() + 6);
+            },
+            said);
     }
     // "A pair of swans glides past with four cygnets": "past" after a verb, with nothing it is past, is read
     // as leading what "with" leads; "by" says the same.
     {
         static const kv::re::Pattern past_with(R"(\b([a-z]+) past (?=with\b))");
-        std::string again;
-        std::size_t from = 0;
-        for (const auto& m : past_with.finditer(said)) {
-            if (!verb_form(m.group(1))) continue;
-            again += said.substr(from, static_cast<std::size_t>(m.end(1)) - from) + " by";
-            from = static_cast<std::size_t>(m.end(1)) + 5;
-        }
-        if (from > 0) said = again + said.substr(from);
+        said = past_with.sub(
+            [](const kv::re::Match& m) { return verb_form(m.group(1)) ? m.group(1) + " by " : m.group(0); },
+            said);
     }
     // "The old boat lies half buried in the sand", "a heron waits, half asleep": the grammar knows "half"
     // before a word of how a thing is only as a noun's; "nearly" says as much.
     {
         static const kv::re::Pattern half_how(R"(\b([A-Za-z]+ )?([Hh])alf ([a-z]+)\b)");
-        std::string again;
-        std::size_t from = 0;
-        for (const auto& m : half_how.finditer(said)) {
-            const std::string how = m.group(3);
-            if (m.participated(1) && is_determiner(lower_ascii(m.group(1).substr(0, m.group(1).size() - 1))))
-                continue;
-            if (is_determiner(how) || number_word(how) || how == "past" || how == "way" ||
-                !(adjective(how) || (verb_form(how) && (how.ends_with("ed") || how.ends_with("en")))) ||
-                (known_noun(how) && !more_adjective_than_noun(how) && !verb_form(how)))
-                continue;
-            again += said.substr(from, static_cast<std::size_t>(m.start(2)) - from) +
-                     (m.group(2) == "H" ? "Nearly" : "nearly");
-            from = static_cast<std::size_t>(m.end(2)) + 3;
-        }
-        if (from > 0) said = again + said.substr(from);
+        said = half_how.sub(
+            [](const kv::re::Match& m) {
+                const std::string how = m.group(3);
+                if (m.participated(1) &&
+                    is_determiner(lower_ascii(m.group(1).substr(0, m.group(1).size() - 1))))
+                    return m.group(0);
+                if (is_determiner(how) || number_word(how) || how == "past" || how == "way" ||
+                    !(adjective(how) || (verb_form(how) && (how.ends_with("ed") || how.ends_with("en")))) ||
+                    (known_noun(how) && !more_adjective_than_noun(how) && !verb_form(how)))
+                    return m.group(0);
+                return (m.participated(1) ? m.group(1) : std::string()) +
+                       (m.group(2) == "H" ? "Nearly " : "nearly ") + how;
+            },
+            said);
     }
     // "The farmer and both his dogs": the grammar reads "both" after "and" as opening a pair of its own and
     // loses the first; "all" says as much here.
