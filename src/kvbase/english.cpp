@@ -776,6 +776,17 @@ Parse parse(const std::string& text) {
                         if (!s_verb_as_noun) s_verb_as_noun = j + 1;
                     }
                 }
+                // Nor are two verbs "and" joins of two tenses ("forty men worked in this pit, with picks and
+                // shovels": not men who worked and shovels).
+                if (j >= 2 && w.tag == "v" && s_form(w.low)) {
+                    const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    if (before.low == "and" && before.tag == "j-v")
+                        for (int k = 0; k < linkage_get_num_links(lk); ++k)
+                            if (std::string_view(linkage_get_link_label(lk, k)).starts_with("VJl") &&
+                                static_cast<int>(linkage_get_link_rword(lk, k)) == j - 1 &&
+                                split_word(linkage_get_word(lk, linkage_get_link_lword(lk, k))).tag == "v-d")
+                                odd += 2;
+                }
                 // Nor is the word after an owner's "'s" a verb ("Tom's father watches", not the one who
                 // fathers watches).
                 if (j >= 2 && w.tag == "v") {
@@ -820,8 +831,30 @@ Parse parse(const std::string& text) {
                         next.tag.rfind("n", 0) == 0)
                         ++odd;
                 }
-                // Nor is "up" a verb ("forty rungs up": not rungs that up something).
-                if (w.low == "up" && w.tag.rfind("v", 0) == 0) ++odd;
+                // Nor is "up" a verb ("forty rungs up": not rungs that up something), nor "off" ("he fishes
+                // for crabs off the point": not crabs that off it), nor "down" ("up it goes, and down
+                // again").
+                if ((w.low == "up" || w.low == "off" || w.low == "down") && w.tag.rfind("v", 0) == 0) ++odd;
+                // Nor are words of how a thing looks verbs "and" joins ("a cart painted blue and yellow":
+                // not one that blues and yellows).
+                if (w.tag.rfind("v", 0) == 0 && adjective(w.low) && more_modifier_than_verb(w.low) &&
+                    j + 1 < static_cast<int>(linkage_get_num_words(lk))) {
+                    const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
+                    if (before.tag == "j-v" || next.tag == "j-v") ++odd;
+                }
+                // Nor is a verb's "-s" form a noun listed after a comma, before a word of where ("the fish
+                // seller, a tall man, works at a cart": not a list of sellers, men and works).
+                if (j >= 2 && w.tag.rfind("n", 0) == 0 && s_form(w.low) && verb_word(w.low) &&
+                    j + 1 < static_cast<int>(linkage_get_num_words(lk))) {
+                    const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
+                    if (before.low == "," && (is_place_preposition(next.low) || next.low == "at" ||
+                                              next.low == "on" || next.low == "in"))
+                        ++odd;
+                }
+                // Nor is "evening" one that evens ("tomorrow evening the vans roll in").
+                if (w.low == "evening" && w.tag == "g") odd += 2;
                 // Nor is "near" a verb right after a noun ("a red spot near the tip": not a spot that nears
                 // it).
                 if (w.low == "near" && w.tag.rfind("v", 0) == 0 && j > 1 &&
@@ -1617,6 +1650,17 @@ std::string clause_opener(const Parse& p, int from) {
             if (before == "at" || before == "for" || before == "than" || next == "a" || next == "an" ||
                 next == "every" || next == "more" || next == "again" || next == "upon")
                 continue;
+            // ("Once forty men worked in this pit": a time long ago, where its clause is the main one,
+            // with no clause after a comma.)
+            if (i == 1) {
+                std::size_t comma = 2;
+                while (comma < p.words.size() && p.words[comma].low != ",") ++comma;
+                if (std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                        return k.l == 0 && k.label.rfind("WV", 0) == 0 &&
+                               static_cast<std::size_t>(k.r) < comma;
+                    }))
+                    continue;
+            }
         }
         // ("Since then she has planted lettuce", "until then the boats wait": a time, not a clause.)
         if ((w.low == "since" || w.low == "until" || w.low == "till" || w.low == "before") &&
@@ -2450,8 +2494,13 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
         // (Not after a word of how many, "all the walls"; a noun that is an adjective too ends the place,
         // "In the square the bell tower strikes".)
         // ("In those days every farmer in the valley needed a cart".)
-        if (opens_a_noun(w) && !led_by(before) && before != "," &&
-            (!adjective(before) || !more_adjective_than_noun(before) || number_word(before)))
+        // ("On the way out the lorry stops": a word of where after "way" leads nothing.)
+        const bool way_out = i >= 2 && l[i - 2] == "way" &&
+                             (before == "out" || before == "in" || before == "back" || before == "home" ||
+                              before == "up" || before == "down" || before == "over");
+        if (opens_a_noun(w) &&
+            (way_out || (!led_by(before) && before != "," &&
+                         (!adjective(before) || !more_adjective_than_noun(before) || number_word(before)))))
             return false;
     }
     if (verb == 0) return false;
@@ -2545,7 +2594,14 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
         return std::make_pair(std::move(x), again);
     };
     // The thing after the verb is now the subject, and the reading no worse.
-    std::size_t thing_words = end - verb - 1;
+    // (The grammar reads an owner's "'s" as a word of its own: "the miller's son" is four.)
+    const auto words_between = [&](std::size_t a, std::size_t b) {
+        std::size_t n = b - a;
+        for (std::size_t i = a; i < b; ++i)
+            if (l[i].ends_with("'s")) ++n;
+        return n;
+    };
+    std::size_t thing_words = words_between(verb + 1, end);
     const auto subject_is_thing = [&](const Parse& x) {
         bool thing = false;
         for (const Link& k : x.links) {
@@ -2572,7 +2628,7 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
     };
     if (listed) {
         const std::size_t alone_words = thing_words;
-        thing_words = last - verb - 1;
+        thing_words = words_between(verb + 1, last);
         // (The list itself the subject, from its first thing: not its last thing, nor things joined inside
         // it.)
         const auto list_is_subject = [&](const Parse& x) {
@@ -2625,7 +2681,7 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
             again += " ,";
             add(w, t.size(), false);
             const std::size_t all_words = thing_words;
-            thing_words = w - verb - 1;
+            thing_words = words_between(verb + 1, w);
             if (Parse x = parse(again); subject_is_thing(x) && nulls(x) <= nulls(p)) {
                 p2 = std::move(x);
                 said = std::move(again);
@@ -3525,6 +3581,7 @@ Parse read_parse(const std::string& text) {
                     return d > 1 && noun_tag(p.words[static_cast<std::size_t>(d) - 1]);
                 });
                 if (!set_off_before(k.r) && !own_phrase) place_first = k.r;
+
                 break;
             }
     // "Beside the wall stand three old hives", "In its window sit clocks" read as a command to stand them
@@ -3556,9 +3613,13 @@ Parse read_parse(const std::string& text) {
             // Every phrase of the place is led by a preposition: "in the afternoon the beekeeper takes" has
             // its subject before the verb.
             const std::string& before = p.words[v - 1].low;
-            const bool led = is_place_preposition(before) || before == "on" || before == "at" ||
-                             before == "in" || before == "of" || before == "to" || before == "with" ||
-                             before == "for";
+            // (Not a word of where after "way": "On the way out the lorry stops".)
+            const bool way_out = p.words[v - 2].low == "way" &&
+                                 (before == "out" || before == "in" || before == "back" || before == "home" ||
+                                  before == "up" || before == "down" || before == "over");
+            const bool led = !way_out && (is_place_preposition(before) || before == "on" || before == "at" ||
+                                          before == "in" || before == "of" || before == "to" ||
+                                          before == "with" || before == "for");
             // ("In those days every farmer in the valley needed a cart".)
             if (opens_a_noun(w) && !led) break;
             // (A preposition of place leads another phrase of the place, though the grammar read it as a
@@ -6353,10 +6414,15 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             const auto here = names_in(sentences[at]);
             if (here.size() < 2) return;
             std::string many;
+            // (The first many there are, though they are only "women": not the seeds they pack after.)
             for (const std::string& x : kv::re::findall("[a-z]+", sentences[at - 1]))
-                if (const Entry& e = look_up(x); many.empty() && e.known && e.plural)
-                    if (const std::string w = role_in(x); !w.empty() && w.front() != '~' && !plain_person(w))
-                        many = w;
+                if (const Entry& e = look_up(x); e.known && e.plural) {
+                    if (plain_person(e.base)) break;
+                    if (const std::string w = role_in(x); !w.empty() && w.front() != '~') {
+                        if (!plain_person(w)) many = w;
+                        break;
+                    }
+                }
             if (!many.empty())
                 for (const auto& [name, surname] : here) say(name, surname, many);
         };
@@ -7180,8 +7246,16 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     return k == "location" || k == "time period" || k == "time unit";
                 }))
                 break;
-            bound[d->group(2)] = {the(d->group(1)), false};
-            as_person(d->group(1));
+            // ("the warehouseman, Margaret's son David,": set off after the one he is, he is that one
+            // first.)
+            std::string kind = d->group(1);
+            if (auto first = kv::re::search("\\b(?:[Tt]he|an?|An?) (?:[a-z-]+ ){0,2}?([a-z]+), ?(?:the )?$",
+                                            said.substr(0, static_cast<std::size_t>(d->start(0))));
+                first && kin(look_up(kind)) && nameable(first->group(1)) &&
+                is_person_word(look_up(first->group(1)).base) && !plain_person(look_up(first->group(1)).base))
+                kind = look_up(first->group(1)).base;
+            bound[d->group(2)] = {the(kind), false};
+            as_person(kind);
             said = said.substr(0, static_cast<std::size_t>(d->end(1))) +
                    said.substr(static_cast<std::size_t>(d->end(2)));
         }
@@ -7564,9 +7638,18 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     if (m.about && m.creature && m.number == number && fits(m)) creature_before = true;
             // (What the verb before it acts on is that made thing all the same: "he dips the shoe in the
             // trough, and it spits".)
+            // (So is what the grammar read after a verb's particle as a preposition's: "she switches off the
+            // urn, and it ticks".)
             const auto acted_on = [&](int w) {
-                return std::any_of(f.p.links.begin(), f.p.links.end(),
-                                   [&](const Link& k) { return k.r == w && k.label.rfind("O", 0) == 0; });
+                return std::any_of(f.p.links.begin(), f.p.links.end(), [&](const Link& k) {
+                    if (k.r != w) return false;
+                    if (k.label.rfind("O", 0) == 0) return true;
+                    if (k.label.rfind("J", 0) != 0 || k.l < 2) return false;
+                    const std::string& particle = f.p.words[static_cast<std::size_t>(k.l)].low;
+                    return (particle == "off" || particle == "on" || particle == "up" || particle == "out" ||
+                            particle == "down") &&
+                           verb_tag(f.p.words[static_cast<std::size_t>(k.l) - 1]);
+                });
             };
             // (Not what a phrase the sentence opens with names, the pronoun after its comma: "With care and a
             // little mending, it should last thirty years", "with a coat of paint, it will float again".)
@@ -7704,10 +7787,13 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                         return std::any_of(mentions[k].begin(), mentions[k].end(),
                                            [&](const Mention& o) { return o.sub && o.pos == m.pos; });
                     };
-                    for (const Mention& m : mentions[k])
-                        if (he_she && m.person && m.object && !a_clause_subject(m) && m.number == number &&
-                            fits(m))
-                            return {m.word, static_cast<long>(k), {}};
+                    // (One the script called so before any other: "A young couple with a baby ask Margaret
+                    // ... She sells them".)
+                    for (const bool so_called : {true, false})
+                        for (const Mention& m : mentions[k])
+                            if (he_she && m.person && m.object && !a_clause_subject(m) &&
+                                m.number == number && (!so_called || called_so(m.word)) && fits(m))
+                                return {m.word, static_cast<long>(k), {}};
                     // "He" or "she" goes on meaning the one it meant a sentence or two ago rather than a thing
                     // the last sentence only named ("he stops to watch an owl. It drops after a vole. He ...").
                     for (int more = 2; he_she && more <= PRONOUN_REACH && more <= static_cast<int>(si); ++more)
@@ -7938,9 +8024,16 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 // a creature's.
                 static const std::map<std::string, std::string, std::less<>> owner_of{
                     {"they", "their"}, {"it", "its"}, {"he", "his"}, {"she", "her"}};
+                // (Not past another subject said between: "They rise and fall, and the children cover their
+                // ears".)
+                const auto subject_between = [&](int at) {
+                    return std::any_of(f.subjects.begin(), f.subjects.end(), [&](const Subject& o) {
+                        return !o.pronoun && o.word > s.word && o.word < at;
+                    });
+                };
                 if (const auto own = owner_of.find(said); own != owner_of.end())
                     for (const auto& [at, pos] : f.possessives)
-                        if (pos == own->second && at > s.word)
+                        if (pos == own->second && at > s.word && !subject_between(at))
                             for (int o : links_of(f.p, at, "D", false)) {
                                 const std::vector<std::string>& k =
                                     look_up(f.p.words[static_cast<std::size_t>(o)].low).kinds;

@@ -567,6 +567,12 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 e.filmable = true;
                 e.abstract = false;
                 std::swap(e.kinds, c.kinds);
+            } else if ((untold || counted) && shape && e.abstract && !e.filmable && !made_usual && c.food &&
+                       !c.person && !c.instance) {
+                // So with what is eaten, before a shape of it: "the doughnuts", not rings.
+                e.abstract = false;
+                made_usual = food = true;
+                std::swap(e.kinds, c.kinds);
             }
             // (A shape that is also a small amount of a liquid is that, before any made thing: "drops of
             // rain", not the theatre's curtain.)

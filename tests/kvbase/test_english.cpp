@@ -2429,6 +2429,33 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The blacksmith climbs down first, a short broad man called Idris, with a leather apron.",
           "Idris lights the forge.", "The tug takes the strain, and the barge swings round behind it."},
          {"blacksmith", "blacksmith", "tug+barge"}},
+        // The names of the many a sentence before says, the first many it says; a name set off with its
+        // kin after the one it is; "off" and "down" are no verbs; what is switched off is what "it" is.
+        {{"Two women sit at a table and pack seeds into bags.",
+          "They are Ann and Meg, and they have worked here for years.", "Meg ties the bags.",
+          "Here the ferryman, Ruth's son Ben, ties up the boat.", "Ben coils the ropes."},
+         {"woman", "woman", "woman", "ferryman", "ferryman"}},
+        {{"Tom is a fisherman.",
+          "He owns a small blue boat called the Tern, and he fishes for crabs and lobsters off the point.",
+          "A crow lands on the fence.", "The cook switches off the kettle, and it clicks as it cools."},
+         {"fisherman", "fisherman", "crow", "cook+kettle"}},
+        // Food before the shape it has; "once" of long ago; an evening that is a time; a list the grammar
+        // makes of a verb after a name set off; a word of where after "way"; a subject with an owner said
+        // after the verb.
+        {{"The doughnuts cool on a rack.", "Once twenty men worked in this quarry, with hammers and wedges.",
+          "Tomorrow evening the boats will sail again.",
+          "At the end of the row, the fish seller, a tall man named Sam, works at a cart painted blue and "
+          "yellow.",
+          "On the way out the lorry stops on the weighbridge, a flat steel plate set into the ground beside "
+          "the hut.",
+          "In the doorway waits the miller's son."},
+         {"doughnut", "man", "boat", "seller", "lorry", "son"}},
+        // "She" is the one the script called so among those the sentence before spoke of; a part of a body
+        // owned past another subject is not the pronoun's.
+        {{"Jane is the innkeeper, and she cooks for the guests.", "A man with a baby asks Jane for a room.",
+          "She gives them the key.", "The volunteer starts up the pumps.",
+          "They thump and groan, and the visitors hold their ears."},
+         {"innkeeper", "man", "innkeeper", "volunteer", "pump+visitor"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
