@@ -605,6 +605,21 @@ Parse parse(const std::string& text) {
         static const kv::re::Pattern and_both(R"(\band both (?=(?:his|her|their|its|our|my|the) ))");
         said = and_both.sub("and all ", said);
     }
+    // "Inside are eight young bullocks": a word of where alone, then the copula and how many, which the
+    // grammar reads as the place being that many; the many are read as the ones there.
+    {
+        static const kv::re::Pattern where_are_many(R"(^([A-Za-z]+) (is|are|was|were) ([a-z]+)\b)");
+        if (auto m = where_are_many.search(said);
+            m && opens_a_place(lower_ascii(m->group(1))) && number_word(m->group(3)))
+            said = m->group(1) + " " + m->group(2) + " the " +
+                   said.substr(static_cast<std::size_t>(m->start(3)));
+    }
+    // "The dog has stayed in the car all this while": the grammar lacks "while" as a time after "all this"
+    // and lists it with what follows; "time" says the same.
+    if (said.find(" while") != std::string::npos) {
+        static const kv::re::Pattern all_this_while(R"(\b([Aa]ll (?:this|that|the)) while\b)");
+        said = all_this_while.sub("\\1 time", said);
+    }
     // "Next door is the forge": a place said first that the grammar lacks as one, read as "nearby".
     if (said.starts_with("next door ") || said.starts_with("Next door ")) said = "nearby " + said.substr(10);
     // "Round and round go the shirts": a word of where said twice over is said once, which the grammar reads
@@ -3701,7 +3716,17 @@ Parse read_parse(const std::string& text) {
         // of creatures is read as the creatures.
         if (auto m = kv::re::search(R"((?i)\b(?:a|an|the|one|each)\s+([a-z]+)\s+of\s+(?=(?:(?:the|a|an|its|their|his|her|these|those)\s+)?([a-z]+)))", text)) {
             const Entry& e = look_up(m->group(1));
-            const Entry& of = look_up(m->group(2));
+            // (Past words of what sort: "a pair of white ducks paddle past".)
+            std::string head = m->group(2);
+            {
+                const std::vector<std::string> after = kv::re::findall(
+                    "[a-z-]+", lower_ascii(text.substr(static_cast<std::size_t>(m->start(2)))));
+                for (std::size_t k = 0; k + 1 < after.size() && k < 3; ++k) {
+                    if (!(adjective(after[k]) && more_adjective_than_noun(after[k]))) break;
+                    head = after[k + 1];
+                }
+            }
+            const Entry& of = look_up(head);
             if (e.known && !e.filmable && e.measure && (!of.known || of.creature)) {
                 std::string again = text.substr(0, static_cast<std::size_t>(m->start(0))) +
                                     text.substr(static_cast<std::size_t>(m->end(0)));
@@ -4642,9 +4667,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     return on && (k.label.rfind("Dmc", 0) == 0 || k.label.rfind("Sp", 0) == 0 ||
                                   k.label.rfind("SIp", 0) == 0 || k.label.rfind("SJlp", 0) == 0 ||
                                   k.label.rfind("SJrp", 0) == 0 ||
-                                  (k.r == static_cast<int>(i) && k.label.rfind("Jp", 0) == 0));
+                                  (k.r == static_cast<int>(i) &&
+                                   (k.label.rfind("Jp", 0) == 0 || k.label.rfind("Op", 0) == 0)));
                 });
-            if (many) n.word = n.name = singular_by_rule(w.low);
+            if (many) {
+                n.word = n.name = singular_by_rule(w.low);
+                n.number = 2;
+            }
         }
         // "His arms", "her hands": a word with a sense that is a part of a body, said as someone's, is that part.
         // So is a made thing one films only as some made thing ("its sail", of a canoe).
@@ -6093,6 +6122,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         if (people && e.known && !e.creature &&
             (some_sense_a_person(w) || (e.filmable && of_a_verb(e.base) && agent_ending(e.base))))
             people->insert(e.base);
+        // (So is a word the lexicon lacks made for one who does a verb's deed: "the leggers".)
+        else if (people && !e.known && w.size() > 5 && agent_ending(w) && nameable(w))
+            people->insert(w);
     };
     struct Bound {
         std::string as;  // "the farmer", or "he" / "she"
@@ -6457,9 +6489,21 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                             return false;
                     return true;
                 };
+                // (Nor past one named whose given name is of the other sex, with "her" or "him" said of
+                // another: "... lives an old woman called Gwen. Owen carries her books to the door. She
+                // was the teacher".)
+                const bool she = kv::re::search("\\b[Ss]he\\b", n->group(0)).has_value();
+                const auto other_sex = [&](std::size_t k) {
+                    const auto who = one_named(k);
+                    int given = 0;
+                    return who && given_name(who->first, &given) && given == (she ? 1 : -1) &&
+                           kv::re::search(she ? "\\bher\\b" : "\\b(?:him|his)\\b", sentences[k]);
+                };
                 std::size_t back = at - 1;
-                while (back > 0 && back + 4 >= at && !one_named(back) && no_one(back)) --back;
-                if (auto who = one_named(back)) say(who->first, who->second, role_in(n->group(2)));
+                while (back > 0 && back + 4 >= at && ((!one_named(back) && no_one(back)) || other_sex(back)))
+                    --back;
+                if (auto who = one_named(back); who && !other_sex(back))
+                    say(who->first, who->second, role_in(n->group(2)));
             }
             if (auto t = they_are.search(s); t && at > 0) {
                 const std::string said_to_be = role_in(t->group(1));
@@ -6987,8 +7031,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // ("... to the post with his dog, Gwen": the dog's, not the post's.)
         // ("At nine o'clock, Nell,": a time, not a clock.)
         static const kv::re::Pattern set_off(
-            "(?<!')\\b([a-z]+)(?: (?:with|in|from) (?:the|an?|his|her|their) [a-z]+)?, " + NAME + "(?: and " +
-            NAME + ")?(?:,|(?=[.!?;]\"?$))");
+            "(?<!')\\b([a-z]+)(?: (?:with|in|from) (?:the|an?|his|her|their) [a-z]+)?, " + NAME +
+            "(?: and (?:(?:his|her|their) [a-z]+ )?" + NAME + ")?(?:,|(?=[.!?;]\"?$))");
         for (std::size_t from = 0; auto a = set_off.search(said, from);) {
             // (Not the place said first, where the name has a thing of its own set beside it: "Beside the
             // shop, Joy, the postwoman,", "Out in the paddock, Hector, a lurcher,", "At the bench, Ruth, his
@@ -7030,9 +7074,19 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 from = static_cast<std::size_t>(a->end(1));
                 continue;
             }
-            bound[a->group(2)] = {the(a->group(1)), false};
-            if (a->participated(3)) bound[a->group(3)] = {the(a->group(1)), false};
-            as_person(a->group(1));
+            // (Two names are each one of the many said before them, a word the lexicon lacks by its
+            // singular: "the two leggers, Walter and his brother Ned,".)
+            std::string many = a->group(1);
+            // (The creature "with" leads, where one does: "to the post with his dog, Gwen".)
+            if (auto with = kv::re::search("^[a-z]+ (?:with|in|from) (?:the|an?|his|her|their) ([a-z]+),",
+                                           a->group(0));
+                with && look_up(with->group(1)).creature)
+                many = with->group(1);
+            if (a->participated(3) && !look_up(many).known && many.ends_with("s") && !many.ends_with("ss"))
+                many = singular_by_rule(many);
+            bound[a->group(2)] = {the(many), false};
+            if (a->participated(3)) bound[a->group(3)] = {the(many), false};
+            as_person(many);
             // "his dog, Lola, a curly little dog": what is set beside the thing keeps its comma; so do words
             // of how it is ("the shop cat, Bruno, fat and grey").
             const std::string after = said.substr(static_cast<std::size_t>(a->end(0)));
@@ -7683,8 +7737,18 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                         it_before = w;
                         break;
                     }
+            // (Nor a made thing the verb gives a creature it also acts on: "Sarah pays the leggers a few
+            // coins, and they carry their boards down" are the leggers.)
+            const bool creature_given = std::any_of(named.begin(), named.end(), [&](const Mention& o) {
+                return o.creature && o.pos < it_before && o.pos > opener_ends && o.number == number &&
+                       acted_on(o.pos) && fits(o, true);
+            });
             for (auto m = named.rbegin(); m != named.rend(); ++m)
                 if (m->pos < it_before && m->number == number && fits(*m, true) && m->pos > opener_ends &&
+                    (m->creature || !creature_given ||
+                     std::none_of(
+                         f.p.links.begin(), f.p.links.end(),
+                         [&](const Link& k) { return k.r == m->pos && k.label.rfind("O", 0) == 0; })) &&
                     !(skip_pair &&
                       std::any_of(mine.begin(), mine.end(),
                                   [&](const Mention& o) { return o.main && o.word == m->word; })) &&
@@ -7739,6 +7803,20 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                         // (Or any person said with a vessel the script has not called so: "a boat comes
                         // across, with the vet sitting in the bow. She visits the island".)
                         const bool vessel_unsaid = !m.creature && known_noun(m.word) && ridden(m.word);
+                        // (Nor an animal the script has called "it", beside a person not called otherwise: "a
+                        // sheepdog comes racing down the yard, and behind it walks an old shepherd. He has
+                        // borrowed books".)
+                        static const kv::re::Pattern it_said("\\b[Ii]t\\b");
+                        if (const auto c = called.find(m.word);
+                            he_she && sex != 0 && m.creature && !m.person && !is_person_word(m.word) &&
+                            (c == called.end() || c->second == 0) && it_said.search(items[k].text) &&
+                            !named_words.count(m.word) && sex_of(m.word) == 0)
+                            for (const Mention& o : mentions[k])
+                                if (const auto oc = called.find(o.word);
+                                    o.person && o.main && o.word != m.word && is_person_word(o.word) &&
+                                    o.number == number && fits(o) &&
+                                    (oc == called.end() || oc->second == sex))
+                                    return {o.word, static_cast<long>(k), {}};
                         if (he_she && sex != 0 && !called_so(m.word) && (!m.creature || plain_creature))
                             for (const Mention& o : mentions[k])
                                 if (o.person && o.number == number && fits(o) &&
@@ -7827,6 +7905,37 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     for (const Mention& m : mentions[k])
                         if ((m.object || m.sub) && m.number == number && fits(m))
                             return {m.word, static_cast<long>(k), {}};
+                }
+            }
+            // "His granddaughter walks beside him. They start at the bottom of the hill": the one the
+            // sentence before was about and the one it said beside, where it spoke of no many.
+            if (number == 2 && !it && !he_she && !number_strict && kind.empty() && si > 0) {
+                const std::vector<Mention>& before = mentions[si - 1];
+                const bool many = std::any_of(before.begin(), before.end(), [](const Mention& m) {
+                    return m.film && (m.number != 1 || !m.members.empty());
+                });
+                const Mention* doer = nullptr;
+                const Mention* beside = nullptr;
+                for (const Mention& m : before)
+                    if (!doer && m.main && m.about && m.person && m.film && m.number == 1) doer = &m;
+                static const kv::re::Pattern beside_one(
+                    R"(\b(?:beside|with|behind|alongside|after) (?:him|her)\b)");
+                for (const Mention& m : before)
+                    if (doer && !beside && !m.main && m.person && m.film && m.number == 1 &&
+                        m.word != doer->word && is_person_word(m.word) &&
+                        beside_one.search(items[si - 1].text))
+                        beside = &m;
+                if (!many && doer && beside) {
+                    // (In the order the script first spoke of them.)
+                    const auto first_said = [&](const std::string& w) {
+                        for (std::size_t k = 0; k < si; ++k)
+                            for (const Mention& m : mentions[k])
+                                if (m.word == w) return k;
+                        return si;
+                    };
+                    std::vector<std::string> two{doer->word, beside->word};
+                    if (first_said(beside->word) < first_said(doer->word)) std::swap(two[0], two[1]);
+                    return {two.front(), static_cast<long>(si) - 1, two};
                 }
             }
             // "Jess feeds the cloth in. Tom walks it back. They work together": two people the sentences just

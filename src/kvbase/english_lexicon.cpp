@@ -236,6 +236,9 @@ Chain chain_walk(unsigned long offset) {
     // A picture is one, not what the mind sees: "the view stretches for miles" is of the place.
     if (c.filmable && c.abstract && std::find(c.kinds.begin(), c.kinds.end(), "cognition") != c.kinds.end())
         c.filmable = false;
+    // (Nor is what is said, a request or a command, a letter one films: "the bidding goes on".)
+    if (c.filmable && c.abstract && std::find(c.kinds.begin(), c.kinds.end(), "speech act") != c.kinds.end())
+        c.filmable = false;
     // A structure that stands up on its own ("a tower", "the bridge", "a silo", "the rope bridge") is a thing
     // one films, not what is built into the land ("the walls", "a terrace").
     if (artifact && !c.filmable && !c.kinds.empty() &&
@@ -566,6 +569,15 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 // Nor a crowd or an idea when the word names a made thing too ("hive": the bees' box).
                 e.filmable = true;
                 e.abstract = false;
+                std::swap(e.kinds, c.kinds);
+            } else if ((untold || counted) && !e.filmable && !made_usual && !e.creature && !e.kinds.empty() &&
+                       e.kinds.front() == "position" && c.filmable && !c.living && !c.person && !c.instance &&
+                       !c.kinds.empty() && c.kinds.front() != "military installation" &&
+                       std::find(c.kinds.begin(), c.kinds.end(), "device") != c.kinds.end()) {
+                // Nor a place where one stands, before a made thing that stands there: "orange posts mark
+                // out the course".
+                e.filmable = true;
+                e.natural = false;
                 std::swap(e.kinds, c.kinds);
             } else if ((untold || counted) && shape && e.abstract && !e.filmable && !made_usual && c.food &&
                        !c.person && !c.instance) {

@@ -2456,6 +2456,34 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "She gives them the key.", "The volunteer starts up the pumps.",
           "They thump and groan, and the visitors hold their ears."},
          {"innkeeper", "man", "innkeeper", "volunteer", "pump+visitor"}},
+        // A measure of things past words of what sort; how many said after a word of where and the
+        // copula; what is said is no thing one films; a place one stands at is the post there.
+        {{"Along the quay, a row of white sheds stands ready for the day, their doors hanging open.",
+          "They were built last spring.", "Inside are eight young bullocks, black with white faces.",
+          "The ram is sold, and the bidding goes on for an hour.", "Tall white posts mark out the track."},
+         {"shed", "shed", "bullock", "ram", "post"}},
+        // Two names set off after the many they are, the second with its kin; the many a verb gives
+        // things to, by a word the lexicon lacks; "all this while".
+        {{"On the wall sit the two cocklers, Huw and his brother Dai, waiting for the tide.",
+          "Huw lights a pipe.", "Dai waits.",
+          "Nia pays the leggers a few coins, and they carry their boards down to the boat.",
+          "Their dog, a collie called Fly, jumps out.",
+          "Fly has waited in the van all this while, because sheep and collies do not always agree."},
+         {"cockler", "cockler", "cockler", "woman+legger", "dog", "dog"}},
+        // "They" of the one the sentence before was about and the one beside; what "she was" says past one
+        // of the other sex; "he" past an animal said as "it".
+        {{"Out of the yard comes the lamplighter, Joseph, with a long pole.",
+          "He has lit these lamps every evening for years.",
+          "Tonight his granddaughter, Nell, walks beside him with a short ladder.",
+          "They start at the bottom of the hill.", "Owen is the librarian.",
+          "At the last house lives an old woman called Mair.", "Owen carries her books to the door.",
+          "She was the nurse in the village for thirty years."},
+         {"lamplighter", "lamplighter", "granddaughter", "lamplighter+granddaughter", "librarian", "nurse",
+          "librarian", "nurse"}},
+        {{"The van stops at a gate.",
+          "A brown collie runs down the lane, and behind it walks an old farmer called Ifor.",
+          "He waves to the van."},
+         {"van", "collie+farmer", "farmer"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
