@@ -2637,6 +2637,15 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
                                                       x.words[at].low == "which" || x.words[at].low == "who");
             for (std::size_t i = thing_words + 1; i <= at && i < x.words.size(); ++i)
                 if (is_subordinator(x.words[i].low)) own_clause = true;
+            // (Or one "with" leads, what is said of it after: "with its back doors tied shut".)
+            std::size_t b = at;
+            while (b > 1 && b < x.words.size() &&
+                   (is_determiner(x.words[b - 1].low) || possessive_number(x.words[b - 1].low) ||
+                    x.words[b - 1].tag.starts_with("a") || noun_tag(x.words[b - 1])))
+                --b;
+            if (b > 1 && b < x.words.size() &&
+                (x.words[b - 1].low == "with" || x.words[b - 1].low == "without"))
+                own_clause = true;
             if (!own_clause) return false;
         }
         return thing;
@@ -5237,6 +5246,18 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 is_subordinator(p.words[static_cast<std::size_t>(w)].low))
                 opener = p.words[static_cast<std::size_t>(w)].low;
         if (opener == "like" || opener == "the way") continue;
+        // ("listening to the sound it makes", "in the same neat hand her father taught her": a clause said of
+        // a noun with no word to open it is as one "that" opens.)
+        // (Past a verb of the sentence's own, of a noun that is no time: not "Just before noon a lookout
+        // blows a horn".)
+        if (opener.empty() && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                if (k.label.rfind("Rn", 0) != 0 || k.r != parts.front() || k.l < 2) return false;
+                const Word& noun = p.words[static_cast<std::size_t>(k.l)];
+                return noun_tag(noun) && !is_a(noun.low, "time period") && !is_a(noun.low, "time unit") &&
+                       std::any_of(p.words.begin() + 1, p.words.begin() + k.l,
+                                   [](const Word& w) { return verb_tag(w); });
+            }))
+            opener = "that";
         if (!opener.empty()) {
             // A subordinate clause's subject is no answer, but a pronoun after it may mean it ("when a bee
             // finds a patch of flowers, she dances").
@@ -5799,6 +5820,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     if ((e.wide_animal && !person_first) ||
                         (e.group && !e.creature && !n.film && gathers_creatures(e)))
                         s.group = true;
+                } else if (const std::string& h = p.words[static_cast<std::size_t>(n.head)].low;
+                           h == "pair" && std::none_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                               return k.l == n.head && k.label.rfind("M", 0) == 0 &&
+                                      p.words[static_cast<std::size_t>(k.r)].low == "of";
+                           })) {
+                    // "Each pair digs its own tunnel": a pair of the creatures said before.
+                    s.group = true;
                 } else if (!n.film && social_group(look_up(p.words[static_cast<std::size_t>(n.head)].low))) {
                     // "A young couple from a farm are buying": a group of people said anew, not "of" whom.
                     const std::vector<int> ofs = links_of(p, n.head, "M", false);

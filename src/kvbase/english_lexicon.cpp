@@ -426,6 +426,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
     bool shape = false;                   // the usual sense is a shape, and no sense is a place
     bool quantity = false;                // a sense of such a shape's word before this one is an amount
     std::vector<std::string> shape_built;  // the kinds of the first sense of such a word that is built
+    bool dug_before = false;               // a sense before this one is a pit dug
     bool food = false;                    // the usual sense is made food
     // A word made to name one who does a thing ("climber", "fireman") names that person, where its senses
     // are not counted, before a plant or a game.
@@ -525,8 +526,15 @@ Entry entry_of(IndexPtr idx, bool plural) {
             // win; not over a colour or another quality, which is said in the singular ("the blue": the
             // colour, not the butterfly; "the fawns": the deer). (A word made to name one who does a thing,
             // whose first sense is one who works at it, names the worker: "weaver", not the bird.)
-            if (idx->tagged_cnt == 0 && person && !(agent && worker_first) && c.living && !c.person &&
-                !c.instance) {
+            // (Nor past a sense before it that is a pit dug: "the quarry is quiet now", not the hunted;
+            // which is the place, as the land is.)
+            if (idx->tagged_cnt == 0 && person && !agent && !dug_before && !c.instance &&
+                std::find(c.kinds.begin(), c.kinds.end(), "excavation") != c.kinds.end()) {
+                e.creature = e.filmable = person = false;
+                e.natural = dug_before = true;
+                std::swap(e.kinds, c.kinds);
+            } else if (idx->tagged_cnt == 0 && person && !(agent && worker_first) && c.living && !c.person &&
+                       !c.instance && !dug_before) {
                 // ... nor a person, where the word names an animal too ("gull": the bird, not the dupe).
                 std::swap(e.kinds, c.kinds);  // (the person it was stays among its other senses)
                 person = false;
@@ -544,7 +552,7 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 e.natural = false;
                 std::swap(e.kinds, c.kinds);
             } else if ((idx->tagged_cnt == 0 || e.abstract) && !e.filmable && c.living && !c.person &&
-                       !c.instance && (!quality || plural)) {
+                       !c.instance && (!quality || plural) && !dug_before) {
                 e.filmable = true;
                 e.abstract = false;
                 e.creature = true;

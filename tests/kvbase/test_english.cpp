@@ -2484,6 +2484,16 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "A brown collie runs down the lane, and behind it walks an old farmer called Ifor.",
           "He waves to the van."},
          {"van", "collie+farmer", "farmer"}},
+        // A clause said of a noun with no word to open it; a pair of the creatures said before; a pit dug
+        // is the place; a thing "with" leads past the subject said after its verb.
+        {{"A barrel stands by the door.", "Tom walks out.",
+          "He taps it with a stick, listening to the sound it makes, and then lifts the lid.",
+          "Near the top of the bank, sand martins fly in and out of their holes.",
+          "Each pair digs its own tunnel into the soft earth.",
+          "On the edge of the moor lies an old stone quarry, cut deep into the hill.",
+          "At half past six, up the hill comes the milkman's van, small and white, with its back doors tied "
+          "shut with string."},
+         {"barrel", "man", "man", "martin", "martin", "-", "van"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
