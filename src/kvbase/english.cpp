@@ -60,6 +60,11 @@ bool is_place_preposition(std::string_view w) {
 }
 // A word that may open a place said first ("On the edge of the wood stand ...").
 bool opens_a_place(std::string_view w) { return is_place_preposition(w) || w == "on" || w == "at" || w == "in"; }
+// A word of where said after "way", which leads nothing: "On the way out the lorry stops".
+bool way_and_where(std::string_view way, std::string_view w) {
+    return way == "way" &&
+           (w == "out" || w == "in" || w == "back" || w == "home" || w == "up" || w == "down" || w == "over");
+}
 // A word of how far or how high that may come before a place said first: "High in the rafters", "All round
 // the walls".
 bool says_how_far(std::string_view w) {
@@ -796,7 +801,7 @@ Parse parse(const std::string& text) {
                 if (j >= 2 && w.tag == "v" && s_form(w.low)) {
                     const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
                     if (before.low == "and" && before.tag == "j-v")
-                        for (int k = 0; k < linkage_get_num_links(lk); ++k)
+                        for (int k = 0; k < links; ++k)
                             if (std::string_view(linkage_get_link_label(lk, k)).starts_with("VJl") &&
                                 static_cast<int>(linkage_get_link_rword(lk, k)) == j - 1 &&
                                 split_word(linkage_get_word(lk, linkage_get_link_lword(lk, k))).tag == "v-d")
@@ -2510,9 +2515,7 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
         // "In the square the bell tower strikes".)
         // ("In those days every farmer in the valley needed a cart".)
         // ("On the way out the lorry stops": a word of where after "way" leads nothing.)
-        const bool way_out = i >= 2 && l[i - 2] == "way" &&
-                             (before == "out" || before == "in" || before == "back" || before == "home" ||
-                              before == "up" || before == "down" || before == "over");
+        const bool way_out = i >= 2 && way_and_where(l[i - 2], before);
         if (opens_a_noun(w) &&
             (way_out || (!led_by(before) && before != "," &&
                          (!adjective(before) || !more_adjective_than_noun(before) || number_word(before)))))
@@ -3605,7 +3608,6 @@ Parse read_parse(const std::string& text) {
                     return d > 1 && noun_tag(p.words[static_cast<std::size_t>(d) - 1]);
                 });
                 if (!set_off_before(k.r) && !own_phrase) place_first = k.r;
-
                 break;
             }
     // "Beside the wall stand three old hives", "In its window sit clocks" read as a command to stand them
@@ -3638,12 +3640,10 @@ Parse read_parse(const std::string& text) {
             // its subject before the verb.
             const std::string& before = p.words[v - 1].low;
             // (Not a word of where after "way": "On the way out the lorry stops".)
-            const bool way_out = p.words[v - 2].low == "way" &&
-                                 (before == "out" || before == "in" || before == "back" || before == "home" ||
-                                  before == "up" || before == "down" || before == "over");
-            const bool led = !way_out && (is_place_preposition(before) || before == "on" || before == "at" ||
-                                          before == "in" || before == "of" || before == "to" ||
-                                          before == "with" || before == "for");
+            const bool led =
+                !way_and_where(p.words[v - 2].low, before) &&
+                (is_place_preposition(before) || before == "on" || before == "at" || before == "in" ||
+                 before == "of" || before == "to" || before == "with" || before == "for");
             // ("In those days every farmer in the valley needed a cart".)
             if (opens_a_noun(w) && !led) break;
             // (A preposition of place leads another phrase of the place, though the grammar read it as a
@@ -5820,10 +5820,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     if ((e.wide_animal && !person_first) ||
                         (e.group && !e.creature && !n.film && gathers_creatures(e)))
                         s.group = true;
-                } else if (const std::string& h = p.words[static_cast<std::size_t>(n.head)].low;
-                           h == "pair" && std::none_of(p.links.begin(), p.links.end(), [&](const Link& k) {
-                               return k.l == n.head && k.label.rfind("M", 0) == 0 &&
-                                      p.words[static_cast<std::size_t>(k.r)].low == "of";
+                } else if (const std::vector<int> said_after = links_of(p, n.head, "M", false);
+                           p.words[static_cast<std::size_t>(n.head)].low == "pair" &&
+                           std::none_of(said_after.begin(), said_after.end(), [&](int o) {
+                               return p.words[static_cast<std::size_t>(o)].low == "of";
                            })) {
                     // "Each pair digs its own tunnel": a pair of the creatures said before.
                     s.group = true;
@@ -7722,16 +7722,19 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
             // trough, and it spits".)
             // (So is what the grammar read after a verb's particle as a preposition's: "she switches off the
             // urn, and it ticks".)
+            const auto object_of_verb = [&](int w) {
+                return std::any_of(f.p.links.begin(), f.p.links.end(),
+                                   [&](const Link& k) { return k.r == w && k.label.rfind("O", 0) == 0; });
+            };
             const auto acted_on = [&](int w) {
-                return std::any_of(f.p.links.begin(), f.p.links.end(), [&](const Link& k) {
-                    if (k.r != w) return false;
-                    if (k.label.rfind("O", 0) == 0) return true;
-                    if (k.label.rfind("J", 0) != 0 || k.l < 2) return false;
-                    const std::string& particle = f.p.words[static_cast<std::size_t>(k.l)].low;
-                    return (particle == "off" || particle == "on" || particle == "up" || particle == "out" ||
-                            particle == "down") &&
-                           verb_tag(f.p.words[static_cast<std::size_t>(k.l) - 1]);
-                });
+                return object_of_verb(w) ||
+                       std::any_of(f.p.links.begin(), f.p.links.end(), [&](const Link& k) {
+                           if (k.r != w || k.label.rfind("J", 0) != 0 || k.l < 2) return false;
+                           const std::string& particle = f.p.words[static_cast<std::size_t>(k.l)].low;
+                           return (particle == "off" || particle == "on" || particle == "up" ||
+                                   particle == "out" || particle == "down") &&
+                                  verb_tag(f.p.words[static_cast<std::size_t>(k.l) - 1]);
+                       });
             };
             // (Not what a phrase the sentence opens with names, the pronoun after its comma: "With care and a
             // little mending, it should last thirty years", "with a coat of paint, it will float again".)
@@ -7773,10 +7776,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
             });
             for (auto m = named.rbegin(); m != named.rend(); ++m)
                 if (m->pos < it_before && m->number == number && fits(*m, true) && m->pos > opener_ends &&
-                    (m->creature || !creature_given ||
-                     std::none_of(
-                         f.p.links.begin(), f.p.links.end(),
-                         [&](const Link& k) { return k.r == m->pos && k.label.rfind("O", 0) == 0; })) &&
+                    (m->creature || !creature_given || !object_of_verb(m->pos)) &&
                     !(skip_pair &&
                       std::any_of(mine.begin(), mine.end(),
                                   [&](const Mention& o) { return o.main && o.word == m->word; })) &&
@@ -7948,11 +7948,11 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     if (!doer && m.main && m.about && m.person && m.film && m.number == 1) doer = &m;
                 static const kv::re::Pattern beside_one(
                     R"(\b(?:beside|with|behind|alongside|after) (?:him|her)\b)");
-                for (const Mention& m : before)
-                    if (doer && !beside && !m.main && m.person && m.film && m.number == 1 &&
-                        m.word != doer->word && is_person_word(m.word) &&
-                        beside_one.search(items[si - 1].text))
-                        beside = &m;
+                if (doer && beside_one.search(items[si - 1].text))
+                    for (const Mention& m : before)
+                        if (!beside && !m.main && m.person && m.film && m.number == 1 &&
+                            m.word != doer->word && is_person_word(m.word))
+                            beside = &m;
                 if (!many && doer && beside) {
                     // (In the order the script first spoke of them.)
                     const auto first_said = [&](const std::string& w) {
