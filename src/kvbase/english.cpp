@@ -736,6 +736,82 @@ Parse parse(const std::string& text) {
         }
         if (from > 0) said = again + said.substr(from);
     }
+    // A place said first with no comma after it ("In the sorting room the forewoman, a small quick woman,
+    // checks ...") is read as if with one, which the grammar needs where the subject has more set beside it.
+    // (Not a verb said first: "Beside her walks Luis, the new sweeper,".)
+    {
+        static const kv::re::Pattern place_then_subject(
+            R"(^([A-Z][a-z]+) (?:the|an?|his|her|their|its) ((?:[a-z-]+ ){0,2})([a-z]+) (?=(?:the|an?|his|her|their) [a-z]+,))");
+        if (auto m = place_then_subject.match(said); m && opens_a_place(lower_ascii(m->group(1))) &&
+                                                     known_noun(m->group(3)) && !adjective(m->group(3)) &&
+                                                     !(s_form(m->group(3)) && verb_word(m->group(3)))) {
+            bool plain = true;
+            for (const std::string& w : kv::re::findall("[a-z-]+", m->group(2)))
+                plain = plain && !(opens_a_place(w) && !known_noun(w)) && w != "of" && !is_determiner(w);
+            if (plain)
+                said = said.substr(0, static_cast<std::size_t>(m->end(3))) + "," +
+                       said.substr(static_cast<std::size_t>(m->end(3)));
+        }
+    }
+    // Two colours "and" joins before a noun ("big grey and white birds", "a red and green buoy") are one
+    // word of what the noun is like; the grammar, reading the "and" as joining more, loses the clause.
+    {
+        static const kv::re::Pattern two_colours(R"(\b([a-z]+) and ([a-z]+)(?= [a-z]+\b))");
+        std::string again;
+        std::size_t from = 0;
+        for (const auto& m : two_colours.finditer(said)) {
+            if (!adjective(m.group(1)) || !adjective(m.group(2)) || !is_a(m.group(1), "color") ||
+                !is_a(m.group(2), "color"))
+                continue;
+            const auto next = kv::re::match(R"( ([a-z]+))", std::string_view(said).substr(m.end(0)));
+            // (Right before the noun: "black and white wading birds" reads as said.)
+            if (!next || !known_noun(next->group(1)) || adjective(next->group(1)) ||
+                next->group(1).ends_with("ing"))
+                continue;
+            again += said.substr(from, static_cast<std::size_t>(m.start(0)) - from) + m.group(1) + "-and-" +
+                     m.group(2);
+            from = static_cast<std::size_t>(m.end(0));
+        }
+        if (from > 0) said = again + said.substr(from);
+    }
+    // A group said with a plural verb of another sort ("the day crew arrive") is read with the singular
+    // as above; where the verb is a noun too ("the night crew come in", "the crew room"), only if the
+    // grammar finds no reading as said.
+    static const kv::re::Pattern group_plural(
+        R"(\b(?:[Tt]he|[Aa]n?|[Hh]is|[Hh]er|[Tt]heir|[Oo]ur|[Ii]ts|[Tt]his|[Tt]hat) (?:([a-z]+) (?=[a-z]+ [a-z]))?([a-z]+) ([a-z]+)\b)");
+    std::string singular_said;
+    std::size_t from = 0;
+    bool no_noun = false;
+    for (const auto& m : group_plural.finditer(said)) {
+        // (The group's word is the last before the verb: after one of what sort, or none.)
+        const int at = m.participated(1) && !look_up(m.group(2)).group ? 2 : 3;
+        const Entry& e = look_up(m.group(at - 1));
+        const std::string v = m.group(at);
+        // (Nor the group a preposition leads, which is no subject: "pupils from a village school arrive".)
+        if (const auto before = kv::re::search(R"(([a-z]+) $)", std::string_view(said).substr(0, m.start(0)));
+            before && (opens_a_place(before->group(1)) || before->group(1) == "of" ||
+                       before->group(1) == "from" || before->group(1) == "with" || before->group(1) == "by" ||
+                       before->group(1) == "for" || before->group(1) == "to"))
+            continue;
+        // (Nor a number, nor a word that says what sort: "the eight young bullocks".)
+        if (!e.known || !e.group || e.plural || e.creature || !verb_base(v) || v.ends_with("s") ||
+            adverb(v) || adjective(v) || number_word(m.group(at - 1)))
+            continue;
+        // (Not a word of what sort the group's own word follows: "the volunteers set off".)
+        if (at == 3 && m.participated(1) && look_up(m.group(1)).plural) continue;
+        const bool consonant_y = v.size() > 2 && v.back() == 'y' &&
+                                 std::string_view("aeiou").find(v[v.size() - 2]) == std::string_view::npos;
+        const std::string one = v.ends_with("sh") || v.ends_with("ch") || v.ends_with("x") || v.ends_with("o")
+                                    ? v + "es"
+                                : consonant_y ? v.substr(0, v.size() - 1) + "ies"
+                                              : v + "s";
+        if (!dictionary_word_is_known(d, one.c_str())) continue;
+        no_noun = no_noun || !known_noun(v);
+        singular_said += said.substr(from, static_cast<std::size_t>(m.start(at)) - from) + one;
+        from = static_cast<std::size_t>(m.end(at));
+    }
+    if (from > 0) singular_said += said.substr(from);
+    if (from > 0 && no_noun) said = singular_said;
     ::Sentence s = sentence_create(said.c_str(), d);
     if (!s) {
         parse_options_delete(o);
@@ -744,6 +820,17 @@ Parse parse(const std::string& text) {
     int n = 0;
     if (sentence_split(s, o) == 0) {
         n = sentence_parse(s, o);
+        if (n <= 0 && !singular_said.empty() && !no_noun) {
+            ::Sentence singular = sentence_create(singular_said.c_str(), d);
+            const int found = singular && sentence_split(singular, o) == 0 ? sentence_parse(singular, o) : 0;
+            if (found > 0) {
+                sentence_delete(s);
+                s = singular;
+                n = found;
+            } else if (singular) {
+                sentence_delete(singular);
+            }
+        }
         if (n <= 0) {
             parse_options_set_min_null_count(o, 1);
             parse_options_set_max_null_count(o, sentence_length(s));
@@ -806,6 +893,16 @@ Parse parse(const std::string& text) {
                                 static_cast<int>(linkage_get_link_rword(lk, k)) == j - 1 &&
                                 split_word(linkage_get_word(lk, linkage_get_link_lword(lk, k))).tag == "v-d")
                                 odd += 2;
+                }
+                // Nor is the second word of a name of two words the lexicon lists whole a verb whose subject
+                // is the first ("they are herring gulls, big grey and white birds": not herring that gulls).
+                if (j >= 2 && w.tag == "v" && s_form(w.low)) {
+                    const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    // (One that names a thing one films: not "his dog trots" as the dog trot, a gait.)
+                    // (Nor one whose first word is a colour or the like: "with white faces".)
+                    if (before.tag.rfind("n", 0) == 0 && known_noun(w.low) && !adjective(before.low) &&
+                        look_up(before.low + " " + look_up(w.low).base).filmable)
+                        odd += 2;
                 }
                 // Nor is the word after an owner's "'s" a verb ("Tom's father watches", not the one who
                 // fathers watches).
@@ -6167,11 +6264,13 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     // A sentence that opens with its subject and a copula ("Tom's deckhand is", "The collie was", "The
     // warden of the hut is").
     // (A word of where or when may come first: "Here the farmer is a young woman called Bethan".)
+    // (Or a clause of who it is after it: "The engineer who drives it is a woman called Nia".)
     static const std::string SUBJECT_IS =
         "^(?:(?:Here|There|Today|Tonight|Now),? )?(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Ii]ts|[Oo]ur|(?:[Tt]he "
         ")?[A-Za-z]+'s) "
         "(?:[a-z-]+ )?([a-z]+) "
-        "(?:of (?:the|this|that) [a-z]+ |on [a-z]+ )?(?:today |tonight |this [a-z]+ )?(?:is|was) ";
+        "(?:of (?:the|this|that) [a-z]+ |on [a-z]+ )?(?:who [a-z]+(?: (?!is\\b|was\\b)[a-z]+){0,3} )?"
+        "(?:today |tonight |this [a-z]+ )?(?:is|was) ";
     // (The patterns that name no name found before are made once.)
     static const kv::re::Pattern named_as(SUBJECT_IS +
                                           "(?:an?|the) (?:[a-z-]+,? )*?([a-z]+)(?: of [a-z]+)? "
@@ -6860,9 +6959,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             }
         // ("She is called Chiyo": the name alone; "she is called the Kaiyo Maru": a boat's, of two words,
         // said after by its first.)
-        if (auto m = kv::re::search("^(He|She|It) (?:is|was) (?:.*?\\b([a-z]+) )?(?:called|named) (?:the )?" +
-                                        NAME + "( " + SURNAME + ")?\\b",
-                                    said);
+        // ("He is a lean man of sixty called Samuel": the man.)
+        if (auto m = kv::re::search(
+                "^(He|She|It) (?:is|was) (?:.*?\\b([a-z]+)(?: of [a-z]+)? )?(?:called|named) (?:the )?" +
+                    NAME + "( " + SURNAME + ")?\\b",
+                said);
             m && (!m->participated(2) || nameable(m->group(2))) && !bound.count(m->group(3))) {
             const std::string name = m->group(3);
             if (auto s = settled.find(name); s != settled.end())
@@ -6871,6 +6972,21 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 bound[name] = {lower_ascii(m->group(1)), true};
             if (by_pronoun) (*by_pronoun)[name] = at;
             if (m->participated(4)) full_names[name + m->group(4)] = name;
+            // (Said of a man or a woman, "he" or "she" means someone: where the sentence before names no one,
+            // its word for one who does a verb's deed is a person, whatever the lexicon's senses say: "a
+            // knife grinder comes to the town. He is a lean man called Samuel".)
+            if (at > 0 && m->group(1) != "It" && m->participated(2) &&
+                plain_person(look_up(m->group(2)).base)) {
+                const std::vector<std::string> before = kv::re::findall("[a-z]+", sentences[at - 1]);
+                if (std::none_of(before.begin(), before.end(), [](const std::string& w) {
+                        return look_up(w).known && is_person_word(look_up(w).base);
+                    }))
+                    for (const std::string& w : before)
+                        if (const Entry& e = look_up(w); e.known && !e.creature && e.filmable &&
+                                                         nameable(w) && of_a_verb(e.base) &&
+                                                         agent_ending(e.base))
+                            as_person(w);
+            }
             said = kv::re::sub(
                 " (?:called|named) (?:the )?" + name + (m->participated(4) ? m->group(4) : "") + "\\b", "",
                 said, 1);
@@ -7031,9 +7147,14 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // off after its verb.
         // ("Two divers climb into the boat, a tall woman called Kerry and ...": the first of them given a
         // name.)
+        // ("By eight, two more cooks have come in, Lily and her aunt Rose": after a time or a place, and the
+        // kin of the first.)
         static const std::string MANY_SET_OFF =
-            "^(?:[Tt]wo|[Tt]hree|[Bb]oth|[Tt]he two|[Tt]he three) (?:[a-z]+ )?([a-z]+s) [a-z ]+, ";
-        static const kv::re::Pattern many_then_names(MANY_SET_OFF + NAME + " and (?:" + NAME + "\\b)?");
+            "^(?:[A-Z][a-z]+(?: [a-z]+){0,3}, )?(?:[Tt]wo|[Tt]hree|[Bb]oth|[Tt]he two|[Tt]he three) "
+            "(?:[a-z]+ )?"
+            "([a-z]+s) [a-z ]+, ";
+        static const kv::re::Pattern many_then_names(
+            MANY_SET_OFF + NAME + " and (?:(?:his|her|their) [a-z]+ )?(?:" + NAME + "\\b)?");
         static const kv::re::Pattern many_then_called(
             MANY_SET_OFF + "an? (?:[a-z-]+ ){0,3}?(?:called|named) " + NAME + "\\b");
         auto m = many_then_names.search(said);
@@ -7336,8 +7457,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 first && kin(look_up(kind)) && nameable(first->group(1)) &&
                 is_person_word(look_up(first->group(1)).base) && !plain_person(look_up(first->group(1)).base))
                 kind = look_up(first->group(1)).base;
-            bound[d->group(2)] = {the(kind), false};
-            as_person(kind);
+            // (Not one this sentence named among many already: "two more cooks have come in, Lily and her
+            // aunt Rose" are both cooks.)
+            if (!bound.count(d->group(2)) || bound_before.count(d->group(2))) {
+                bound[d->group(2)] = {the(kind), false};
+                as_person(kind);
+            }
             said = said.substr(0, static_cast<std::size_t>(d->end(1))) +
                    said.substr(static_cast<std::size_t>(d->end(2)));
         }
@@ -7618,6 +7743,10 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 // it all over. It shakes its head": the lamb).
                 if (it && subject_it && !it_may_be_he_she)
                     if (auto c = called.find(m.word); c != called.end() && c->second != 0) return false;
+                // A group of people is never "he" or "she" ("she is working on a new board. The board is
+                // primed. First she draws": not the board as a committee).
+                if (he_she && known_noun(m.word) && social_group(look_up(m.word)) && !is_person_word(m.word))
+                    return false;
                 // A vessel or a vehicle may be "she" ("brings her alongside"), never "he".
                 // (A figure of one may be "he" or "she": "the little king ... his crown" of a puppet.)
                 if (he_she && !m.creature && known_noun(m.word) && !(sex < 0 && ridden(m.word)) &&
@@ -7627,7 +7756,9 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 // "Mair brings the lettuce in a wheelbarrow. The wheelbarrow is so full ... She lays ...".)
                 if (he_she && sex < 0 && !m.creature && !figure_of_one(m.word))
                     if (auto c = called.find(m.word); c == called.end() || c->second != sex)
-                        for (std::size_t back = 1; back <= 2 && back <= si; ++back)
+                        // (Of this paragraph: one that opens with the vessel leaves the last one's woman.)
+                        for (std::size_t back = 1;
+                             back <= 2 && back <= si && items[si - back].chunk == items[si].chunk; ++back)
                             for (const Mention& o : mentions[si - back])
                                 // (Of a word two names were given, either: "Owen and Mair".)
                                 if (const auto c = called.find(o.word);
@@ -8276,8 +8407,17 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 }
                 // "It is a whale, forty metres long" of the kite: a made thing said to be a creature is a
                 // figure of one, which "the whale" says after.
+                // (Not one the script made a person, whatever the lexicon's senses: "a knife grinder comes.
+                // He is a lean man".)
+                const auto said_a_person = [&](const std::string& w) {
+                    for (int back = 0; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back)
+                        for (const Mention& prev : mentions[si - static_cast<std::size_t>(back)])
+                            if (prev.word == w && prev.person) return true;
+                    return false;
+                };
                 if (!figure.empty() && !got.word.empty() && got.members.empty() && known_noun(got.word) &&
-                    look_up(got.word).filmable && !look_up(got.word).creature && figure != got.word)
+                    look_up(got.word).filmable && !look_up(got.word).creature && figure != got.word &&
+                    !said_a_person(got.word))
                     figures[figure] = got.word;
                 if (out.refers_to < 0) out.refers_to = got.from;
                 if (s.pronoun == 1) call(got.word, said);
@@ -8607,10 +8747,14 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
         for (const auto& [at, said] : f.possessives) {
             const int pn = possessive_number(said);
             owned = links_of(f.p, at, "D", false);
-            // (Not where a word of a thing follows that the grammar left unowned: "keeps her cool".)
+            // (Not where a word of a thing follows that the grammar left unowned: "keeps her cool"; a word
+            // it reads as one of where, "brushes her down", is none.)
             const auto next = static_cast<std::size_t>(at) + 1;
+            const auto where_word = [](const Word& w) {
+                return w.tag == "e" || w.tag == "r" || w.tag == "k";
+            };
             if (owned.empty() && next < f.p.words.size() && !noun_tag(f.p.words[next]) &&
-                !adjective(f.p.words[next].low)) {
+                (!adjective(f.p.words[next].low) || where_word(f.p.words[next]))) {
                 int verb = -1, preposition = -1;
                 for (const Link& k : f.p.links)
                     if (k.r == at && k.label.rfind("O", 0) == 0)

@@ -2494,10 +2494,51 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "At half past six, up the hill comes the milkman's van, small and white, with its back doors tied "
           "shut with string."},
          {"barrel", "man", "man", "martin", "martin", "-", "van"}},
+        // A group's plural verb of another sort; a clause of who the subject is before the name given; the
+        // names of many set off after a time, the second with its kin.
+        {{"At six the morning crew arrive at the yard, on foot and by bus.",
+          "The evening crew come in wet from the rain.", "Along the lane comes a green van.",
+          "The keeper who drives it is a tall man called Idris, and he knows every bird here.",
+          "Idris stops by the gate.", "By noon, two more pickers have joined them, Mari and her cousin Bet.",
+          "Mari fills a basket.", "Bet carries it to the cart.",
+          "Later thirty boys from a mountain school arrive by bus, with two masters and a great deal of "
+          "noise."},
+         {"crew", "crew", "van", "keeper", "keeper", "picker", "picker", "picker", "boy"}},
+        // One who does a verb's deed that the lexicon has only as things, made a person by the man a "he"
+        // is said to be; a plain man said after is the other man.
+        {{"A scissor grinder calls at the farm every spring.", "He is a thin man of fifty called Emrys.",
+          "Emrys unpacks his wheel in the yard.", "Near him stands an old man who has brought a sickle.",
+          "The man watches the sparks."},
+         {"grinder", "grinder", "grinder", "man", "man"}},
+        // A name of two words the lexicon lists whole, with two colours before the noun set beside it; a
+        // place said first with no comma; a board is never "she"; an object "her" before a word of where.
+        {{"Gulls trail the trawler into the bay.",
+          "They are herring gulls, large grey and white birds with pale pink feet.",
+          "In the back room the foreman, a broad slow man named Glyn, counts the crates.",
+          "He has worked here since he was fifteen.", "Mair paints signs for the shops.",
+          "This week she is working on a new board for the butcher, who has moved to the corner.",
+          "The board is already primed and painted a dark green, as smooth as glass.",
+          "Then she marks the lines in chalk, measuring each one with a rule.", "A mare stands in the yard.",
+          "The groom brushes her down.", "He has worked here since he was a boy."},
+         {"gull", "gull", "foreman", "foreman", "woman", "woman", "board", "woman", "mare", "groom",
+          "groom"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
     for (const Case& c : cases) EXPECT_EQ(abouts(c.sentences), c.about) << c.sentences.front();
+    // A vessel is "she" in a paragraph it opens, though a woman was said at the end of the one before.
+    {
+        std::vector<std::string> got;
+        for (const en::Sentence& s :
+             en::read_script(
+                 "CHUNK 1\nThe clerk, a woman called Ann, unlocks the office. Behind her a small stove "
+                 "ticks.\n\nCHUNK 2\nAcross the bay comes the ferry, broad and slow. Her name is the "
+                 "Curlew, and she has sailed here for years. Soon she ties up at the pier. The Curlew "
+                 "rocks at her berth.\n")
+                 .sentences)
+            got.push_back(en::about_text(s));
+        EXPECT_EQ(got, (std::vector<std::string>{"clerk", "stove", "ferry", "ferry", "ferry", "ferry"}));
+    }
     // A name said with an article is no woman's, though "she" follows it: a boat's.
     for (const std::string& a :
          abouts({"At the end of the quay lies the Dora Bell, a red tug with a black funnel.",
