@@ -894,6 +894,24 @@ Parse parse(const std::string& text) {
                                 split_word(linkage_get_word(lk, linkage_get_link_lword(lk, k))).tag == "v-d")
                                 odd += 2;
                 }
+                // Nor is a thing one films that ends in "-ing", after a word of what it is like, a verb's
+                // "-ing" ("a tall grey building", not the grey's building).
+                if (j >= 2 && w.tag == "g" && known_noun(w.low) && look_up(w.low).filmable) {
+                    const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    if (before.tag.rfind("a", 0) == 0) odd += 2;
+                }
+                // Nor is the verb of a clause a word of time opens, said before its comma, a noun of the
+                // thing before it ("While the kettle boils, Brenda reads": not a clause of kettle boils).
+                if (j >= 4 && w.tag.rfind("n", 0) == 0 && s_form(w.low) && verb_word(w.low) &&
+                    j + 1 < static_cast<int>(linkage_get_num_words(lk))) {
+                    const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
+                    const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    const Word det = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 2)));
+                    const Word opener = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 3)));
+                    if (next.low == "," && before.tag.rfind("n", 0) == 0 && is_determiner(det.low) &&
+                        is_subordinator(opener.low))
+                        odd += 2;
+                }
                 // Nor is the second word of a name of two words the lexicon lists whole a verb whose subject
                 // is the first ("they are herring gulls, big grey and white birds": not herring that gulls).
                 if (j >= 2 && w.tag == "v" && s_form(w.low)) {
@@ -6264,12 +6282,14 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     // A sentence that opens with its subject and a copula ("Tom's deckhand is", "The collie was", "The
     // warden of the hut is").
     // (A word of where or when may come first: "Here the farmer is a young woman called Bethan".)
-    // (Or a clause of who it is after it: "The engineer who drives it is a woman called Nia".)
+    // (Or a clause of who it is after it: "The engineer who drives it is a woman called Nia"; or where it is:
+    // "The oldest donkey at the sanctuary is".)
     static const std::string SUBJECT_IS =
         "^(?:(?:Here|There|Today|Tonight|Now),? )?(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Ii]ts|[Oo]ur|(?:[Tt]he "
         ")?[A-Za-z]+'s) "
         "(?:[a-z-]+ )?([a-z]+) "
-        "(?:of (?:the|this|that) [a-z]+ |on [a-z]+ )?(?:who [a-z]+(?: (?!is\\b|was\\b)[a-z]+){0,3} )?"
+        "(?:of (?:the|this|that) [a-z]+ |on [a-z]+ |(?:at|in|on) the [a-z]+ |here |there )?(?:who [a-z]+(?: "
+        "(?!is\\b|was\\b)[a-z]+){0,3} )?"
         "(?:today |tonight |this [a-z]+ )?(?:is|was) ";
     // (The patterns that name no name found before are made once.)
     static const kv::re::Pattern named_as(SUBJECT_IS +
@@ -6992,7 +7012,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 said, 1);
         } else if (auto n = named_as.search(said);
                    n && nameable(n->group(1)) && nameable(n->group(2)) &&
-                   look_up(n->group(1)).creature == look_up(n->group(2)).creature) {
+                   (look_up(n->group(1)).creature == look_up(n->group(2)).creature ||
+                    // (Or a colour said for the creature: "the oldest donkey is a grey called Mabel".)
+                    (look_up(n->group(1)).creature && adjective(n->group(2))))) {
             // "Her mate is a quiet man called Idris": the name is the subject's, not the plain man's.
             bound[n->group(3)] = {the(n->group(1)), false};
             if (people && is_person_word(n->group(2))) people->insert(look_up(n->group(1)).base);
@@ -7173,6 +7195,20 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     plain_person(b.as.substr(4)))
                     b = {the(m->group(1)), false};
         }
+        // "At seven the manager comes across the yard, a tall woman called Bridget": a plain man or woman
+        // named after the verb and set off by a comma is the one the sentence opens with.
+        static const kv::re::Pattern one_then_called(
+            "^(?:[A-Z][a-z]+(?: [a-z]+){0,3},? )?(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Oo]ur) (?:[a-z-]+ "
+            "){0,1}?([a-z]+) "
+            "[a-z]+s\\b[a-z ]*, an? (?:[a-z-]+,? ){0,3}?([a-z]+) (?:called|named) " +
+            NAME + "\\b");
+        if (auto one = one_then_called.search(sentences[at]);
+            one && !m && nameable(one->group(1)) && is_person_word(look_up(one->group(1)).base) &&
+            !plain_person(look_up(one->group(1)).base) && plain_person(look_up(one->group(2)).base))
+            if (auto b = bound.find(one->group(3));
+                b != bound.end() && !bound_before.count(one->group(3)) && !b->second.pronoun &&
+                b->second.as.rfind("the ", 0) == 0 && plain_person(b->second.as.substr(4)))
+                b->second = {the(one->group(1)), false};
         // "the old farmer, Tom, has ...": the name set off by commas after its thing.
         // ("her two growers, Sam and Nell,": a name each.)
         // ("The boy with the net, Sam,": the boy's.)

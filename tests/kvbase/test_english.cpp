@@ -2522,6 +2522,16 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The groom brushes her down.", "He has worked here since he was a boy."},
          {"gull", "gull", "foreman", "foreman", "woman", "woman", "board", "woman", "mare", "groom",
           "groom"}},
+        // A plain man named after the verb is the one the sentence opens with; a colour said for the
+        // creature named; a thing that ends in "-ing" after a word of what it is like; a clause of time
+        // whose verb the grammar would make a noun.
+        {{"At noon the keeper walks down the lane from the lodge, a stout man called Huw with a stick.",
+          "Huw opens the gate.",
+          "The oldest pony on the farm is a chestnut called Ruby, who is thirty years old.",
+          "Ruby dozes by the wall, and she sighs.",
+          "At the far end stands a tall grey building with a tin roof.",
+          "While the kettle boils, the cook and the porter read the menu pinned by the door."},
+         {"keeper", "keeper", "pony", "pony", "building", "cook+porter"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
