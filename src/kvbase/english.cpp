@@ -53,9 +53,11 @@ bool is_subordinator(std::string_view w) {
 // Prepositions of place, which may open a sentence whose verb comes before its subject.
 bool is_place_preposition(std::string_view w) {
     static const std::set<std::string, std::less<>> s{
-        "up",     "down",   "along",  "across", "over",   "through", "into",   "onto",   "past",
-        "around", "round",  "beside", "behind", "under",  "among",   "between", "beyond", "below",
-        "above",  "beneath", "inside", "outside", "out",  "off",     "near",   "by",     "from",   "back"};
+        "up",     "down",   "along",   "across",     "over",    "through",   "into",     "onto",
+        "past",   "around", "round",   "beside",     "behind",  "under",     "among",    "between",
+        "beyond", "below",  "above",   "beneath",    "inside",  "outside",   "out",      "off",
+        "near",   "by",     "from",    "back",       "against", "alongside", "opposite", "towards",
+        "toward", "amid",   "amongst", "underneath", "upon"};
     return s.count(w) > 0;
 }
 // A word that may open a place said first ("On the edge of the wood stand ...").
@@ -752,6 +754,16 @@ Parse parse(const std::string& text) {
                 said = said.substr(0, static_cast<std::size_t>(m->end(3))) + "," +
                        said.substr(static_cast<std::size_t>(m->end(3)));
         }
+    }
+    // "They are mallards, the drakes with green heads and the females a speckled brown": the creatures'
+    // sorts set after the copula's noun with no verb of their own, which the grammar cannot link, say only
+    // what each looks like; the sentence is read without them.
+    {
+        static const kv::re::Pattern sorts_after(
+            R"(^((?:They|These|Those) (?:are|were) [^,]+), the ([a-z]+s) [^,]*? and the ([a-z]+s) [^,]*?([.!?])$)");
+        if (auto m = sorts_after.match(said);
+            m && look_up(m->group(2)).creature && look_up(m->group(3)).creature)
+            said = m->group(1) + m->group(4);
     }
     // Two colours "and" joins before a noun ("big grey and white birds", "a red and green buoy") are one
     // word of what the noun is like; the grammar, reading the "and" as joining more, loses the clause.
@@ -6134,6 +6146,16 @@ std::vector<std::string> capitals_inside(const std::string& text) {
 // binds it is already ("Kofi rides on the trailer", three sentences before "he has been Nell's deckhand");
 // `bound_out` gets that.
 // A word made of a verb's for one who does its deed ("raker", "burner").
+// A word of more of what sort ("steadier", "taller", "bigger"): an adjective's comparative, no one's work.
+bool more_of_a_sort(const std::string& w) {
+    if (!w.ends_with("er") || w.size() < 5) return false;
+    const std::string stem = w.substr(0, w.size() - 2);
+    if (adjective(stem) || adjective(stem + "e")) return true;
+    if (stem.ends_with("i") && adjective(stem.substr(0, stem.size() - 1) + "y")) return true;
+    return stem.size() > 2 && stem.back() == stem[stem.size() - 2] &&
+           adjective(stem.substr(0, stem.size() - 1));
+}
+
 bool of_a_verb(const std::string& one) {
     return one.size() > 4 && one.ends_with("er") &&
            (verb_word(one.substr(0, one.size() - 1)) || verb_word(one.substr(0, one.size() - 2)));
@@ -6266,7 +6288,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             (some_sense_a_person(w) || (e.filmable && of_a_verb(e.base) && agent_ending(e.base))))
             people->insert(e.base);
         // (So is a word the lexicon lacks made for one who does a verb's deed: "the leggers".)
-        else if (people && !e.known && w.size() > 5 && agent_ending(w) && nameable(w))
+        else if (people && !e.known && w.size() > 5 && agent_ending(w) && nameable(w) && !more_of_a_sort(w))
             people->insert(w);
     };
     struct Bound {
@@ -6426,11 +6448,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // (Or one the lexicon has only as someone's name, written here without its capital: "he has been a
         // waller for forty years".)
         // (A short one too, of a verb the lexicon has: "the youngest raker", of one who rakes.)
+        // (Not a word of more of what sort, said as one of some: "June is the steadier of the two".)
         const auto made_agent = [&](const std::string& x) {
             const Entry& e = look_up(x);
             const std::string one = singular_by_rule(x);
             return (!e.known || e.capital_only) && (x.size() > 5 || of_a_verb(one)) && agent_ending(one) &&
-                   nameable(x);
+                   nameable(x) && !more_of_a_sort(one);
         };
         const auto role_in = [&](const std::string& said_after) {
             int words = 0;
@@ -6574,7 +6597,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // "..., and she is the best handler in the valley": a later clause says what the pronoun is.
         // (With its article: "..., and she is painted white" says no one's work.)
         static const kv::re::Pattern clause_pronoun_is(
-            "(?:, and |, but |; )(?:he|she) (?:is|was|has been|had been|became)(?: now| still| also)? "
+            "(?:, and |, but |; )(?:he|she) (?:is|was|has been|had been|became|has become|becomes)(?: now| "
+            "still| also)? "
             "(?:an?|the|his|her|their|[A-Z][a-z]+'s?) ([a-z ,'-]+)");
         static const kv::re::Pattern many_are(
             "^(?:The|These|Our|Their|His|Her) ((?:[a-z-]+ ){0,2}[a-z]+s)(?: here| now| today)? (?:are|were) "

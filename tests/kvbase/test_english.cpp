@@ -2532,6 +2532,17 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "At the far end stands a tall grey building with a tin roof.",
           "While the kettle boils, the cook and the porter read the menu pinned by the door."},
          {"keeper", "keeper", "pony", "pony", "building", "cook+porter"}},
+        // Work one "has become" is what a name is, past kin; a word of more of what sort is no one's work;
+        // "against" opens a place said first; the creatures' sorts set after the copula's noun.
+        {{"Idris winds the clocks of the town.",
+          "His granddaughter, Cerys, is fourteen, and she has become his apprentice.",
+          "Cerys holds the ladder.", "Two sisters, Ann and Bet, bowl first.",
+          "Ann is the quieter of the two, and Bet is the one who laughs.", "She waves to the crowd.",
+          "Against them stand two farmers from the valley, brothers who never smile.",
+          "Blackbirds hop on the lawn.",
+          "They are thrushes of a sort, the cocks as black as soot and the hens a dull brown."},
+         {"man", "apprentice", "apprentice", "sister", "sister", "sister", "farmer", "blackbird",
+          "blackbird"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
