@@ -45,9 +45,10 @@ inline constexpr std::string_view CHUNK_RE = R"((?im)^\s*CHUNK\s+(\d+)\s*$)";
 
 bool is_subordinator(std::string_view w) {
     static const std::set<std::string, std::less<>> s{
-        "where", "when",   "while",    "as",     "if",     "because", "that",     "which",    "who",
-        "whom",  "whose",  "although", "though", "unless", "until",   "whenever", "wherever", "whereas",
-        "since", "before", "after",    "till",   "once",   "whether", "whilst",   "whatever", "whoever"};
+        "where", "when",     "while",    "as",      "if",       "because", "that",
+        "which", "who",      "whom",     "whose",   "although", "though",  "unless",
+        "until", "whenever", "wherever", "whereas", "since",    "before",  "after",
+        "till",  "once",     "whether",  "whilst",  "whatever", "whoever", "everywhere"};
     return s.count(w) > 0;
 }
 // Prepositions of place, which may open a sentence whose verb comes before its subject.
@@ -7894,10 +7895,22 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                         return true;
                 return false;
             };
+            // (Nor an animal said as someone's by "his" or "her", for a later "he" or "she": "His dog goes
+            // everywhere he goes" is the owner.)
+            const auto owned_by_such = [&](const Mention& m) {
+                if (!he_she || sex == 0 || !m.creature || m.person || m.pos <= 0 || m.pos >= pos)
+                    return false;
+                for (int d : links_of(f.p, m.pos, "D", true))
+                    if (sex_said(f.p.words[static_cast<std::size_t>(d)].low) == sex &&
+                        possessive_number(f.p.words[static_cast<std::size_t>(d)].low))
+                        return true;
+                return false;
+            };
             for (const Mention& m : mine)
                 if (!skip_pair && m.main && (m.number == number || m.head_number == number) &&
                     fits(m, true) && !(object_pronoun && m.pos > pos) &&
-                    !(person_so_before && !m.person && !called_so(m.word)) && !in_a_later_clause(m.pos))
+                    !(person_so_before && !m.person && !called_so(m.word)) && !in_a_later_clause(m.pos) &&
+                    !owned_by_such(m))
                     return {m.film ? m.word : "", static_cast<long>(si), {}};
             for (const Mention& m : mine)
                 if (m.sub && m.pos < pos && (m.number == number || m.head_number == number) && fits(m, true))
@@ -7971,7 +7984,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     !(skip_pair &&
                       std::any_of(mine.begin(), mine.end(),
                                   [&](const Mention& o) { return o.main && o.word == m->word; })) &&
-                    (m->creature || !creature_before || acted_on(m->pos) || each_one))
+                    (m->creature || !creature_before || acted_on(m->pos) || each_one) && !owned_by_such(*m))
                     return {m->word, static_cast<long>(si), {}};
             for (int back = 1; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back) {
                 std::size_t k = si - static_cast<std::size_t>(back);

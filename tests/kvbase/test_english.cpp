@@ -2543,6 +2543,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "They are thrushes of a sort, the cocks as black as soot and the hens a dull brown."},
          {"man", "apprentice", "apprentice", "sister", "sister", "sister", "farmer", "blackbird",
           "blackbird"}},
+        // An animal said as someone's by "his" is not the "he" said after it, in a clause "everywhere" opens.
+        {{"The shepherd, a quiet man called Emlyn, walks up the hill.",
+          "His collie, a young sheepdog called Nell, goes everywhere he goes.",
+          "She waits by the gate while he counts the ewes."},
+         {"shepherd", "collie", "collie"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
