@@ -787,44 +787,6 @@ Parse parse(const std::string& text) {
         }
         if (from > 0) said = again + said.substr(from);
     }
-    // A group said with a plural verb of another sort ("the day crew arrive") is read with the singular
-    // as above; where the verb is a noun too ("the night crew come in", "the crew room"), only if the
-    // grammar finds no reading as said.
-    static const kv::re::Pattern group_plural(
-        R"(\b(?:[Tt]he|[Aa]n?|[Hh]is|[Hh]er|[Tt]heir|[Oo]ur|[Ii]ts|[Tt]his|[Tt]hat) (?:([a-z]+) (?=[a-z]+ [a-z]))?([a-z]+) ([a-z]+)\b)");
-    std::string singular_said;
-    std::size_t from = 0;
-    bool no_noun = false;
-    for (const auto& m : group_plural.finditer(said)) {
-        // (The group's word is the last before the verb: after one of what sort, or none.)
-        const int at = m.participated(1) && !look_up(m.group(2)).group ? 2 : 3;
-        const Entry& e = look_up(m.group(at - 1));
-        const std::string v = m.group(at);
-        // (Nor the group a preposition leads, which is no subject: "pupils from a village school arrive".)
-        if (const auto before = kv::re::search(R"(([a-z]+) $)", std::string_view(said).substr(0, m.start(0)));
-            before && (opens_a_place(before->group(1)) || before->group(1) == "of" ||
-                       before->group(1) == "from" || before->group(1) == "with" || before->group(1) == "by" ||
-                       before->group(1) == "for" || before->group(1) == "to"))
-            continue;
-        // (Nor a number, nor a word that says what sort: "the eight young bullocks".)
-        if (!e.known || !e.group || e.plural || e.creature || !verb_base(v) || v.ends_with("s") ||
-            adverb(v) || adjective(v) || number_word(m.group(at - 1)))
-            continue;
-        // (Not a word of what sort the group's own word follows: "the volunteers set off".)
-        if (at == 3 && m.participated(1) && look_up(m.group(1)).plural) continue;
-        const bool consonant_y = v.size() > 2 && v.back() == 'y' &&
-                                 std::string_view("aeiou").find(v[v.size() - 2]) == std::string_view::npos;
-        const std::string one = v.ends_with("sh") || v.ends_with("ch") || v.ends_with("x") || v.ends_with("o")
-                                    ? v + "es"
-                                : consonant_y ? v.substr(0, v.size() - 1) + "ies"
-                                              : v + "s";
-        if (!dictionary_word_is_known(d, one.c_str())) continue;
-        no_noun = no_noun || !known_noun(v);
-        singular_said += said.substr(from, static_cast<std::size_t>(m.start(at)) - from) + one;
-        from = static_cast<std::size_t>(m.end(at));
-    }
-    if (from > 0) singular_said += said.substr(from);
-    if (from > 0 && no_noun) said = singular_said;
     ::Sentence s = sentence_create(said.c_str(), d);
     if (!s) {
         parse_options_delete(o);
@@ -833,17 +795,6 @@ Parse parse(const std::string& text) {
     int n = 0;
     if (sentence_split(s, o) == 0) {
         n = sentence_parse(s, o);
-        if (n <= 0 && !singular_said.empty() && !no_noun) {
-            ::Sentence singular = sentence_create(singular_said.c_str(), d);
-            const int found = singular && sentence_split(singular, o) == 0 ? sentence_parse(singular, o) : 0;
-            if (found > 0) {
-                sentence_delete(s);
-                s = singular;
-                n = found;
-            } else if (singular) {
-                sentence_delete(singular);
-            }
-        }
         if (n <= 0) {
             parse_options_set_min_null_count(o, 1);
             parse_options_set_max_null_count(o, sentence_length(s));
@@ -3242,21 +3193,36 @@ Parse read_parse(const std::string& text) {
     // grammar lacks as a subject and a verb; read with the verb said of one, and kept where the group is
     // then the subject. (Not one said with "a", which is one: "and a league match on Thursdays".)
     {
+        // (After a word of what sort too: "the night crew come in".)
         static const kv::re::Pattern group_plain(
             R"(\b(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Oo]ur|[Ii]ts|[Tt]his|[Tt]hat) (?:[a-z]+ )??([a-z]+) ([a-z]+)\b)");
-        for (const auto& m : group_plain.finditer(said)) {
+        static const kv::re::Pattern group_of_a_sort(
+            R"(\b(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Oo]ur|[Ii]ts|[Tt]his|[Tt]hat) (?!the\b)[a-z]+ ([a-z]+) ([a-z]+)\b)");
+        std::vector<kv::re::Match> found = group_plain.finditer(said);
+        for (auto& m : group_of_a_sort.finditer(said)) found.push_back(std::move(m));
+        for (const auto& m : found) {
             const std::string g = m.group(1), v = m.group(2);
             const Entry& e = look_up(g);
+            // (A plain verb that is also a form of another: "come".)
             if (!e.known || !e.group || e.plural || e.creature || !verb_word(v) || s_form(v) ||
-                is_helping_verb(v) || is_copula(v) || verb_form(v) || subject_at(p, g, false))
+                is_helping_verb(v) || is_copula(v) || (verb_form(v) && !verb_base(v)) ||
+                subject_at(p, g, false))
                 continue;
             // (Only where a clause opens, not "watches the van pull up" or "two of the crew steer"; nor
             // before another verb, "the church clock strikes".)
             const std::vector<std::string> said_before =
                 kv::re::findall("[A-Za-z]+|[,;]", said.substr(0, static_cast<std::size_t>(m.start(0))));
             const std::string before = said_before.empty() ? std::string() : lower_ascii(said_before.back());
+            // (Or after a time or a place the sentence opens with: "At eight o'clock the day crew arrive".)
+            // (Not what that word of place leads: "Behind the railway line".)
+            const bool after_opener =
+                said_before.size() > 1 && opens_a_place(lower_ascii(said_before.front())) &&
+                !opens_a_place(before) &&
+                std::none_of(said_before.begin(), said_before.end(), [](const std::string& w) {
+                    return w == "," || w == ";" || verb_form(lower_ascii(w));
+                });
             if (!before.empty() && before != "," && before != ";" && before != "and" && before != "but" &&
-                before != "then" && !is_subordinator(before))
+                before != "then" && !is_subordinator(before) && !after_opener)
                 continue;
             const auto next =
                 kv::re::search(R"(^ ([a-z]+))", said.substr(static_cast<std::size_t>(m.end(2))));
@@ -6146,7 +6112,6 @@ std::vector<std::string> capitals_inside(const std::string& text) {
 // `ahead`: what each name is bound to by the end of the script, which a name said before the sentence that
 // binds it is already ("Kofi rides on the trailer", three sentences before "he has been Nell's deckhand");
 // `bound_out` gets that.
-// A word made of a verb's for one who does its deed ("raker", "burner").
 // A word of more of what sort ("steadier", "taller", "bigger"): an adjective's comparative, no one's work.
 bool more_of_a_sort(const std::string& w) {
     if (!w.ends_with("er") || w.size() < 5) return false;
@@ -6157,6 +6122,7 @@ bool more_of_a_sort(const std::string& w) {
            adjective(stem.substr(0, stem.size() - 1));
 }
 
+// A word made of a verb's for one who does its deed ("raker", "burner").
 bool of_a_verb(const std::string& one) {
     return one.size() > 4 && one.ends_with("er") &&
            (verb_word(one.substr(0, one.size() - 1)) || verb_word(one.substr(0, one.size() - 2)));
@@ -8478,20 +8444,6 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     }
                     if (two.size() == 2) got = {two.front(), from, two};
                 }
-                // "It is a whale, forty metres long" of the kite: a made thing said to be a creature is a
-                // figure of one, which "the whale" says after.
-                // (Not one the script made a person, whatever the lexicon's senses: "a knife grinder comes.
-                // He is a lean man".)
-                const auto said_a_person = [&](const std::string& w) {
-                    for (int back = 0; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back)
-                        for (const Mention& prev : mentions[si - static_cast<std::size_t>(back)])
-                            if (prev.word == w && prev.person) return true;
-                    return false;
-                };
-                if (!figure.empty() && !got.word.empty() && got.members.empty() && known_noun(got.word) &&
-                    look_up(got.word).filmable && !look_up(got.word).creature && figure != got.word &&
-                    !said_a_person(got.word))
-                    figures[figure] = got.word;
                 if (out.refers_to < 0) out.refers_to = got.from;
                 if (s.pronoun == 1) call(got.word, said);
                 m.word = got.word;
@@ -8510,6 +8462,14 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                             m.person = m.person || prev.person;
                             m.creature = m.creature || prev.creature;
                         }
+                // "It is a whale, forty metres long" of the kite: a made thing said to be a creature is a
+                // figure of one, which "the whale" says after.
+                // (Not one the script made a person, whatever the lexicon's senses: "a knife grinder comes.
+                // He is a lean man".)
+                if (!figure.empty() && !got.word.empty() && got.members.empty() && known_noun(got.word) &&
+                    look_up(got.word).filmable && !look_up(got.word).creature && figure != got.word &&
+                    !m.person)
+                    figures[figure] = got.word;
             } else if (s.noun >= 0) {
                 const Noun& n = f.nouns[static_cast<std::size_t>(s.noun)];
                 m.word = n.word;
