@@ -555,6 +555,32 @@ Parse parse(const std::string& text) {
             },
             said);
     }
+    // "The herring are hung", "the herring come up": an animal said with a plural verb, where the grammar
+    // knows its word only as one or as a food, would lose the verb; its plural by rule says the same.
+    {
+        static const kv::re::Pattern many_verb(
+            R"(\b((?:[Tt]he|[Tt]hese|[Tt]hose|[Tt]heir|[Ss]ome|[Mm]any|[Aa]ll) (?:[a-z]+ )??)([a-z]+) ([a-z]+)\b( [a-z])?)");
+        said = many_verb.sub(
+            [&](const kv::re::Match& m) {
+                const std::string& noun = m.group(2);
+                const std::string& verb = m.group(3);
+                const Entry& e = look_up(noun);
+                if (!e.known || !e.creature || e.plural || noun.ends_with("s") || is_person_word(e.base) ||
+                    grammar_subscripts(noun).count("p"))
+                    return m.group(0);
+                // (Nor the last of things joined: "the man and the dog sit".)
+                if (std::string_view(said).substr(0, static_cast<std::size_t>(m.start(0))).ends_with("and "))
+                    return m.group(0);
+                // (Nor a word of a thing after it: "the horse box rattling", "the cattle ring, where".)
+                const bool plural_verb =
+                    verb == "are" || verb == "were" || verb == "have" ||
+                    (verb_word(verb) && !verb_form(verb) && !adjective(verb) && !look_up(verb).filmable &&
+                     !look_up(noun + " " + verb).known && m.participated(4));
+                return plural_verb ? m.group(1) + noun + "s " + verb + (m.participated(4) ? m.group(4) : "")
+                                   : m.group(0);
+            },
+            said);
+    }
     // "Wrap their fingers round them", "walks round his plough": the grammar knows "round" before a noun
     // only as a verb or an adjective; "around" says the same.
     {
@@ -884,6 +910,16 @@ Parse parse(const std::string& text) {
                     // (Nor one whose first word is a colour or the like: "with white faces".)
                     if (before.tag.rfind("n", 0) == 0 && known_noun(w.low) && !adjective(before.low) &&
                         look_up(before.low + " " + look_up(w.low).base).filmable)
+                        odd += 2;
+                }
+                // Nor is a plural noun after a stuff it is made of a verb whose object is a verb that agrees
+                // with it ("Oak staves stand drying": not the oak that staves a stand).
+                if (j >= 2 && w.tag == "v" && s_form(w.low) && known_noun(w.low) &&
+                    j + 1 < static_cast<int>(linkage_get_num_words(lk))) {
+                    const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
+                    if (before.tag == "n-u" && next.tag.rfind("n", 0) == 0 && verb_word(next.low) &&
+                        !s_form(next.low) && !known_noun(before.low + " " + look_up(w.low).base))
                         odd += 2;
                 }
                 // Nor is the word after an owner's "'s" a verb ("Tom's father watches", not the one who
@@ -6268,6 +6304,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     static const std::string NAME = "([A-Z][a-z]+)";
     // A family name may have a capital inside it ("MacLeod").
     static const std::string SURNAME = "[A-Z][a-z]+(?:[A-Z][a-z]+)?";
+    // Where someone is from, said between them and their name: the place ("from the next valley").
+    static const std::string FROM_WHERE =
+        "(?:from|up|down|across|along|at|near|beyond|over|on|in) (?:the |his |her |their |an? )?(?:[a-z-]+ "
+        "){0,2}?[A-Za-z]+(?:'s)?";
     // A sentence that opens with its subject and a copula ("Tom's deckhand is", "The collie was", "The
     // warden of the hut is").
     // (A word of where or when may come first: "Here the farmer is a young woman called Bethan".)
@@ -6610,8 +6650,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                                                  s.substr(static_cast<std::size_t>(n->end(0)) - 1));
                 if (const std::string w = after ? role_in(after->group(1)) : std::string(); !w.empty())
                     say(n->group(1), n->participated(2) ? n->group(2) : "", w);
+                // (One, not many: "a terrace of miners' cottages ... a woman. She is Elsie" is no miner.)
                 for (const std::string& w : kv::re::findall("[a-z]+", sentences[at - 1]))
-                    if (const Entry& e = look_up(w); e.known && nameable(e.base) && is_person_word(e.base)) {
+                    if (const Entry& e = look_up(w);
+                        e.known && !e.plural && nameable(e.base) && is_person_word(e.base)) {
                         if (!plain_person(e.base))
                             say(n->group(1), n->participated(2) ? n->group(2) : "", e.base);
                         break;
@@ -7079,20 +7121,23 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // ("a girl of seventeen named Hana": the girl's.)
         // ("two acrobats called Marco and Lena": a name each.)
         // ("a narrowboat called the Dorothy May": a name of two words, said after by its first.)
-        while (auto c = kv::re::search("\\b([a-z]+|[A-Z][a-z]+)(?: (?:of|from) (?:the |his |her "
-                                       ")?[A-Za-z]+(?:'s)?)? (?:called|named) (?:the "
-                                       ")?([A-Z][a-z]+(?:[A-Z][a-z]+)?)((?: " +
-                                           SURNAME + ")?)(?: and " + NAME + ")?\\b",
-                                       said)) {
+        // ("a fisherwoman up the coast called Dilys", "a farmer from the next valley called Tom": the one
+        // said before where they are from.)
+        while (auto c = kv::re::search(
+                   "\\b([a-z]+|[A-Z][a-z]+)(?: of (?:the |his |her )?[A-Za-z]+(?:'s)?| " + FROM_WHERE +
+                       ")? (?:called|named) (?:the )?([A-Z][a-z]+(?:[A-Z][a-z]+)?)((?: " + SURNAME +
+                       ")?)(?: and " + NAME + ")?\\b",
+                   said)) {
             // "The fireman, a young man called Dai,", "the driver arrives, an old man called Emrys": the
             // name set off after a thing said before it is that thing's, not the plain man's or woman's.
             std::string role = lower_ascii(c->group(1));
             std::string before = said.substr(0, static_cast<std::size_t>(c->start(1)));
             // ("three girls from the town called Nell": the one from somewhere, where it is someone; not "a
             // boat from the port called ...", the port's.)
-            if (auto from = kv::re::match("^[A-Za-z]+ from (?:the |his |her )?([A-Za-z]+)", c->group(0));
+            if (auto from = kv::re::match("^[A-Za-z]+ " + FROM_WHERE + " (?:called|named)", c->group(0));
                 from && !look_up(role).creature)
-                role = lower_ascii(from->group(1));
+                if (auto place = kv::re::search("([A-Za-z]+)(?:'s)? (?:called|named)", c->group(0)))
+                    role = lower_ascii(place->group(1));
             // ("a stocky woman in a fleece hat called Bernadette", "a small man in black called Pavel": the
             // one who wears or holds the made thing.)
             if (!look_up(role).creature)
@@ -7545,11 +7590,14 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     return out;
 }
 
+// A person's word: the sex its given names say, and those names.
+using NamedSex = std::map<std::string, std::pair<int, std::vector<std::string>>>;
+
 std::vector<std::string> said_without_names(const std::vector<std::string>& sentences,
                                             const std::map<std::string, std::string>& settled,
                                             std::map<std::string, std::size_t>* by_pronoun,
-                                            std::set<std::string>* people,
-                                            std::map<std::string, int>* named) {
+                                            std::set<std::string>* people, std::map<std::string, int>* named,
+                                            NamedSex* named_sex = nullptr) {
     // "Will Nell stay awake?", "Will Daniel, his nephew, take over?": a question's "will" or "may" before a
     // name is no first name of it.
     std::vector<std::string> asked = sentences;
@@ -7560,6 +7608,33 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
     said_without_names_once(asked, settled, nullptr, nullptr, {}, &ahead);
     for (const auto& [name, as] : ahead)
         if (named && as.starts_with("the ")) ++(*named)[as.substr(4)];
+    // The sex the given names of a person's word say, where they all say one and the word none ("a gardener
+    // named Ivy": a woman).
+    if (named_sex) {
+        std::map<std::string, std::pair<std::set<int>, std::vector<std::string>>> given;
+        // (What the script calls them says it first: "a young woman called Jess", "Jess, a tall girl".)
+        const auto said_so = [&](const std::string& name) {
+            for (const std::string& s : sentences)
+                if (letters(name))
+                    for (const std::string& said : {"\\b([a-z]+) (?:called|named) " + name + "\\b",
+                                                    "\\b" + name + ", (?:an?|the) ((?:[a-z-]+,? ){0,4})"})
+                        if (auto m = kv::re::search(said, s))
+                            for (const std::string& w : kv::re::findall("[a-z]+", m->group(1)))
+                                if (const int sex = sex_of(w); sex != 0 && plain_person(w) && !adjective(w))
+                                    return sex;
+            int sex = 0;
+            return given_name(name, &sex) ? sex : 0;
+        };
+        for (const auto& [name, as] : ahead)
+            if (as.starts_with("the ")) {
+                auto& [sexes, names] = given[as.substr(4)];
+                sexes.insert(said_so(name));
+                names.push_back(name);
+            }
+        for (const auto& [word, g] : given)
+            if (g.first.size() == 1 && *g.first.begin() != 0 && is_person_word(word) && sex_of(word) == 0)
+                (*named_sex)[word] = {*g.first.begin(), g.second};
+    }
     return said_without_names_once(asked, settled, by_pronoun, people, ahead, nullptr);
 }
 
@@ -7602,9 +7677,10 @@ std::vector<Facts> read_all(const std::vector<std::string>& said, bool creatures
 }
 
 // What each sentence is about, its pronouns followed back through the script.
-// `named_words`: the words of the things the script gave names to, each with how many names it was given.
+// `named_words`: the words of the things the script gave names to, each with how many names it was given;
+// `named_sex`: the sex their given names say, where they say one.
 void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
-                 const std::map<std::string, int>& named_words, Reading& r) {
+                 const std::map<std::string, int>& named_words, const NamedSex& named_sex, Reading& r) {
     r.sentences.clear();
     std::vector<std::vector<Mention>> mentions(items.size());
     std::map<std::string, std::vector<std::string>> learned;  // kinds a kind word gave a thing of no kind
@@ -7644,6 +7720,17 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
             return std::find(kinds.begin(), kinds.end(), "person") != kinds.end() ||
                    std::find(kinds.begin(), kinds.end(), "causal agent") != kinds.end();
         };
+        // A person given a name of one sex is of that sex from the sentence that names them, where no pronoun
+        // has said otherwise (not an animal: a dog's name is often a person's of the other sex).
+        if (!named_sex.empty()) {
+            const std::vector<std::string> written = kv::re::findall("[A-Za-z]+", items[si].text);
+            for (const Noun& n : f.nouns)
+                if (const auto given = named_sex.find(n.word);
+                    given != named_sex.end() && is_person(n.kinds) && !called.count(n.word) &&
+                    std::find_first_of(written.begin(), written.end(), given->second.second.begin(),
+                                       given->second.second.end()) != written.end())
+                    called[n.word] = given->second.first;
+        }
         // The things the sentence names besides its subjects, where a pronoun after them may find them.
         std::vector<Mention> named;
         for (std::size_t ni = 0; ni < f.nouns.size() && !f.title; ++ni) {
@@ -7757,10 +7844,18 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 }
                 if (of_a_body && !m.creature && known_noun(m.word)) return false;
                 // ("A robin follows the old man, waiting for the worms that his spade turns up": a tool said
-                // by "his" or "her" is a person's, where the sentence names one, not an animal's.)
+                // by "his" or "her" is a person's, where the sentence names one, not an animal's; or where
+                // the sentence before spoke of one of that sex: "Ivy weeds her onions. A robin watches from
+                // the handle of her fork".)
+                const auto one_so = [&](const Mention& o) {
+                    const auto c = called.find(o.word);
+                    return o.person && c != called.end() && c->second == sex;
+                };
                 if (of_a_tool && m.creature && !m.person && known_noun(m.word) &&
-                    std::any_of(named.begin(), named.end(), [&](const Mention& o) { return o.person; }))
-                    return false;
+                    (std::any_of(named.begin(), named.end(), [&](const Mention& o) { return o.person; }) ||
+                     (si > 0 && std::any_of(mentions[si - 1].begin(), mentions[si - 1].end(), one_so))))
+                    if (const auto c = called.find(m.word); c == called.end() || c->second != sex)
+                        return false;
                 if (it && m.person) return false;
                 // (Nor a name the script has called "he" or "she": "Ewan drives it down onto the sand. He
                 // farms a few fields. Its wide wheels ...".)
@@ -8241,6 +8336,11 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     m.word = got.word;
                     m.number = s.pronoun;
                     m.head_number = s.head_number;
+                    // ("..., while she holds the halter": someone, for a "her" said after.)
+                    if (!got.word.empty() && got.members.empty()) {
+                        m.person = is_person(kinds_of(got.word));
+                        m.creature = !known_noun(got.word) || look_up(got.word).creature;
+                    }
                 } else {
                     const Noun& n = f.nouns[static_cast<std::size_t>(s.noun)];
                     m.word = n.word;
@@ -8969,7 +9069,9 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
     std::map<std::string, std::size_t> by_pronoun;
     std::set<std::string> people;
     std::map<std::string, int> named;
-    const std::vector<std::string> said = said_without_names(texts, {}, &by_pronoun, &people, &named);
+    NamedSex named_sex;
+    const std::vector<std::string> said =
+        said_without_names(texts, {}, &by_pronoun, &people, &named, &named_sex);
     // "His float, a small electric cart with an open back": a thing one can film set beside a word that the
     // lexicon reads otherwise (a fish's air bladder) says what the word is.
     static const kv::re::Pattern beside(
@@ -9489,7 +9591,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         }
     }
     std::vector<Facts> facts = read_all(said, creatures, compounds, people, set_beside, senses);
-    resolve_all(items, facts, named, r);
+    resolve_all(items, facts, named, named_sex, r);
     // A name given to what a pronoun meant ("He is a short man called Arthur") goes on meaning that thing,
     // which only the reading of the sentence that gave it says: the sentences are read again with it.
     std::map<std::string, std::string> settled;
@@ -9500,7 +9602,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         const std::vector<std::string> again = said_without_names(texts, settled, nullptr, nullptr, nullptr);
         if (again != said) {
             facts = read_all(again, creatures, compounds, people, set_beside, senses, said, &facts);
-            resolve_all(items, facts, named, r);
+            resolve_all(items, facts, named, named_sex, r);
         }
     }
     // A person's name the script says nothing more of is a man or a woman, as the pronouns said after it,

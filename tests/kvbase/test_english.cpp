@@ -2548,6 +2548,18 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "His collie, a young sheepdog called Nell, goes everywhere he goes.",
           "She waits by the gate while he counts the ewes."},
          {"shepherd", "collie", "collie"}},
+        // A woman's given name says "she" of her work's word; a tool said by "her" is the woman's, not the
+        // animal's; an animal of the same word for one and many, with a plural verb; a name given past where
+        // its one is from; a plural noun after a stuff, its verb after it; "She is" a name past many.
+        {{"The blacksmith, Tom, works at the forge.", "A groom named Ivy brings him a pony.",
+          "He shoes it in the yard, while she holds the halter.", "A wren perches on the rim of her bucket.",
+          "It is a tiny brown bird, and it sings.", "The herring come in from the boats.",
+          "The herring are laid on racks.", "The net is for a fisherman down the coast called Mervyn.",
+          "Mervyn comes for it at noon.", "Pine boards stand drying in the shed.",
+          "Beyond the row of fishermen's huts lives a woman who mends nets.",
+          "She is Morwenna Hale, and she has mended nets all her life.", "Morwenna sits at her door."},
+         {"blacksmith", "groom", "blacksmith", "wren", "wren", "herring", "herring", "net", "fisherman",
+          "board", "woman", "woman", "woman"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
