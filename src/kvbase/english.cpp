@@ -581,6 +581,27 @@ Parse parse(const std::string& text) {
             },
             said);
     }
+    // "Walkers cross for nothing, as they always have": a clause of likeness that says its verb only by its
+    // helper, which the grammar reads only by dropping a word, says nothing of the subject.
+    {
+        static const kv::re::Pattern as_they_do(
+            R"(, as (?:they|he|she|it|we|you) (?:(?:always|often|usually|still|ever|once) )?(?:have|has|had|do|does|did|will|would|can|could)(?: (?:done|been|before))?(?=[.!?]$))");
+        said = as_they_do.sub([](const kv::re::Match&) { return std::string(); }, said);
+    }
+    // "comes racing down the hill and over the bridge": the grammar joins no two phrases of where a verb goes
+    // by "and", and reads the sentence otherwise (its place said first as one with the subject); said one
+    // after the other, they say the same.
+    {
+        static const std::string WHERE =
+            "(?:down|up|over|across|through|into|past|along|under|around|round|onto|towards|toward|beyond|"
+            "off|"
+            "from|to|behind|below|above|inside|outside|out of|in|on|at|by) "
+            "(?:the|an?|his|her|its|their|our|this|"
+            "that) ";
+        static const kv::re::Pattern where_and_where("\\b(" + WHERE +
+                                                     "(?:[a-z-]+ ){0,2}?[a-z]+) and (?=" + WHERE + ")");
+        said = where_and_where.sub([](const kv::re::Match& m) { return m.group(1) + " "; }, said);
+    }
     // "Wrap their fingers round them", "walks round his plough": the grammar knows "round" before a noun
     // only as a verb or an adjective; "around" says the same.
     {
@@ -1740,6 +1761,12 @@ std::string clause_opener(const Parse& p, int from) {
             continue;
         }
         if (joined && !is_subordinator(w.low)) continue;
+        // ("After that the cask stays dry": a "that" a word of when leads is a thing, and the phrase opens no
+        // clause.)
+        if (w.low == "that" && i > 0 && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                return k.l == i - 1 && k.r == i && k.label.rfind("J", 0) == 0;
+            }))
+            return "";
         // (Not a likeness of a thing said before the subject's own words: "with a crack like a whip the old
         // bridge falls away".)
         if (w.low == "like" && !verb_tag(w) &&
@@ -6588,6 +6615,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         const auto one_named = [&](std::size_t at) -> std::optional<std::pair<std::string, std::string>> {
             const auto names = names_in(sentences[at]);
             if (names.size() == 1) return names.front();
+            // (Not one said only as another's owner: "Brenda's husband, Len, comes out. He is a fisherman".)
+            std::vector<std::pair<std::string, std::string>> not_owners;
+            for (const auto& n : names)
+                if (kv::re::search("\\b" + n.first + "\\b(?!'s\\b)", sentences[at])) not_owners.push_back(n);
+            if (not_owners.size() == 1 && names.size() == 2) return not_owners.front();
             if (auto who = one_doer(at))
                 return std::make_pair(who->group(1), who->participated(2) ? who->group(2) : "");
             if (!names.empty() && kv::re::match(names.front().first + "\\b", sentences[at]))
@@ -7289,6 +7321,29 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 said.substr(static_cast<std::size_t>(a->end(2))));
             const bool own_creature =
                 own && !look_up(a->group(1)).creature && look_up(own->group(1)).creature;
+            // "A boy comes racing down the hill. He is Brenda's grandson, Alfie": kin said of what the
+            // pronoun means names it no more than the word the script first called it, which only the reading
+            // says.
+            if (static const kv::re::Pattern pronoun_kin(
+                    "^(?:He|She|They) (?:is|are|was|were) "
+                    "(?:(?:his|her|their|(?:the )?[A-Za-z]+'s) )?(?:[a-z-]+ )?$");
+                a_person_name(a->group(2)) && kin(look_up(them)) &&
+                pronoun_kin.match(said.substr(0, static_cast<std::size_t>(a->start(1))))) {
+                const std::string pronoun = lower_ascii(said.substr(0, said.find(' ')));
+                for (int g : {2, 3})
+                    if (a->participated(g) && !bound.count(a->group(g))) {
+                        if (auto st = settled.find(a->group(g)); st != settled.end())
+                            bound[a->group(g)] = {st->second, false};
+                        else
+                            bound[a->group(g)] = {pronoun == "they" ? "they" : pronoun, true};
+                        if (by_pronoun) (*by_pronoun)[a->group(g)] = at;
+                    }
+                said =
+                    said.substr(0, static_cast<std::size_t>(a->end(1))) +
+                    said.substr(static_cast<std::size_t>(a->end(0)) - (said[a->end(0) - 1] == ',' ? 1 : 0));
+                from = static_cast<std::size_t>(a->end(1));
+                continue;
+            }
             // (No other word for some of those said before names anything itself.)
             if (!nameable(a->group(1)) || place_first || own_creature || them == "them" || them == "these" ||
                 them == "those") {
@@ -9823,11 +9878,12 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
     // A plain man or woman whom a later sentence says is someone ("A man comes in from the cold. He is the
     // shepherd from the top farm") is that one in every sentence that speaks of them.
     // ("His name is Owen, and he is the arborist": or said after the name.)
+    // (Of the one said after an owner: "She is the miller's granddaughter" is no miller.)
     {
         static const kv::re::Pattern is_someone(
             "^(?:He|She|(?:His|Her) name is [A-Z][a-z]+(?: [A-Z][a-z]+)?, and (?:he|she)) "
             "(?:is|was|has been)(?: now| also| still)? (?:[A-Z][a-z]+(?: [A-Z][a-z]+)?, )?"
-            "(?:an?|the|[a-z]+'s) ([a-z -]+)");
+            "(?:(?:an?|the) [a-z]+'s|an?|the|[a-z]+'s) ([a-z -]+)");
         for (std::size_t at = 1; at < r.sentences.size(); ++at) {
             const Sentence& s = r.sentences[at];
             const long back = s.refers_to;

@@ -2560,6 +2560,19 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "She is Morwenna Hale, and she has mended nets all her life.", "Morwenna sits at her door."},
          {"blacksmith", "groom", "blacksmith", "wren", "wren", "herring", "herring", "net", "fisherman",
           "board", "woman", "woman", "woman"}},
+        // Two phrases of where "and" joins after a place said first; kin said after a pronoun, of one
+        // and of two, names no more than the first word for them, nor does an owner said before it; a
+        // clause of likeness said only by its helper; a "that" a word of when leads; a name said as an
+        // owner is not the "he" after the one named beside it.
+        {{"At dawn a girl on a pony comes trotting down the lane and over the ford.",
+          "She is the miller's granddaughter, Tess, and she is ten.", "Tess brushes the pony.",
+          "Hikers and riders cross for nothing, as they always have.",
+          "After that the pail stays as clean as a whistle.", "Two of his neighbours call in at noon.",
+          "They are brothers, Huw and Dai, and they both keep bees.", "Huw lifts a frame.",
+          "Ann's husband, Bryn, walks in with the post.", "He is a joiner, and he mends the gate.",
+          "While Ann pours the tea, Bryn reads a letter."},
+         {"girl", "girl", "girl", "hiker+rider", "pail", "neighbour", "neighbour", "neighbour", "joiner",
+          "joiner", "joiner"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
