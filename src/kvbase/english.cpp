@@ -606,15 +606,16 @@ Parse parse(const std::string& text) {
     // only as a verb or an adjective; "around" says the same.
     {
         static const kv::re::Pattern round_of(
-            R"(\b([A-Za-z]+) round(?: (?=(?:the|an?|his|her|its|their|our|my|them|him|it|us|each|every|this|that|these|those|to)\b)|( (?=(?:again|and|once|together|behind|into|onto|towards?|toward|past|back|after|in|on|off|with)\b)|(?=[,.;!?]))))");
+            R"(\b([A-Za-z]+) round(?: (?=(?:the|an?|his|her|its|their|our|my|them|him|it|us|each|every|this|that|these|those|to)\b)|( (?=(?:again|and|once|together|behind|into|onto|towards?|toward|past|back|after|in|on|off|with|[a-z]+ly)\b)|(?=[,.;!?]))))");
         said = round_of.sub(
             [&](const kv::re::Match& m) {
                 const std::string before = lower_ascii(m.group(1));
                 if (is_determiner(before) || before == "first" || before == "last" || before == "next" ||
                     before == "another" || number_word(before))
                     return m.group(0);
-                // ("The heifer swings round again", "they gather round.": so at a clause's end, after a verb;
-                // not the round a noun before it names, "the milk round.")
+                // ("The heifer swings round again", "they gather round.", "the telescope swings round
+                // slowly": so at a clause's end, after a verb, or before a word of how; not the round a noun
+                // before it names, "the milk round.")
                 if (m.participated(2)) {
                     const auto prior =
                         kv::re::search("([A-Za-z]+) $", said.substr(0, static_cast<std::size_t>(m.start(1))));
@@ -883,13 +884,19 @@ Parse parse(const std::string& text) {
                 // Nor is a noun after an article and a word of what sort a verb whose subject is the many of
                 // that sort, where a verb's "-s" form after it is read as a noun ("the old boat lies", not
                 // the old who boat lies).
-                if (j >= 3 && w.tag == "v" && j + 1 < static_cast<int>(linkage_get_num_words(lk))) {
+                // (Nor after a word of what sort and a noun said of it: "a great iron shed stands", not the
+                // great iron that shed the stands.)
+                if (j >= 3 && (w.tag == "v" || w.tag == "v-d") &&
+                    j + 1 < static_cast<int>(linkage_get_num_words(lk))) {
                     const Word what = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
-                    const Word det = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 2)));
+                    Word det = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 2)));
                     const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
-                    if (what.tag.rfind("a", 0) == 0 && is_determiner(det.low) &&
-                        next.tag.rfind("n", 0) == 0 && s_form(next.low) && verb_word(next.low) &&
-                        known_noun(w.low)) {
+                    const bool said_of =
+                        j >= 4 && w.tag == "v-d" && what.tag.rfind("a", 0) != 0 && det.tag.rfind("a", 0) == 0;
+                    if (said_of) det = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 3)));
+                    if ((what.tag.rfind("a", 0) == 0 || said_of) && (w.tag == "v" || said_of) &&
+                        is_determiner(det.low) && next.tag.rfind("n", 0) == 0 && s_form(next.low) &&
+                        verb_word(next.low) && known_noun(w.low)) {
                         odd += 2;
                         if (!s_verb_as_noun) s_verb_as_noun = j + 1;
                     }
@@ -933,6 +940,22 @@ Parse parse(const std::string& text) {
                         look_up(before.low + " " + look_up(w.low).base).filmable)
                         odd += 2;
                 }
+                // Nor is a verb's "-s" form after a noun a noun said of it, before a word of how things are
+                // read as a verb ("the shutter slides open", not the shutter slides that open).
+                if (j >= 3 && w.tag.rfind("n", 0) == 0 && s_form(w.low) && verb_word(w.low) &&
+                    j + 1 < static_cast<int>(linkage_get_num_words(lk))) {
+                    const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
+                    const std::string after =
+                        j + 2 < static_cast<int>(linkage_get_num_words(lk))
+                            ? split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 2))).low
+                            : "";
+                    if (before.tag.rfind("n", 0) == 0 && !s_form(before.low) && next.tag.rfind("v", 0) == 0 &&
+                        adjective(next.low) && !s_form(next.low) &&
+                        (is_boundary_mark(after) || after == "and" || after == "with" ||
+                         is_place_preposition(after)))
+                        odd += 2;
+                }
                 // Nor is a plural noun after a stuff it is made of a verb whose object is a verb that agrees
                 // with it ("Oak staves stand drying": not the oak that staves a stand).
                 if (j >= 2 && w.tag == "v" && s_form(w.low) && known_noun(w.low) &&
@@ -962,7 +985,10 @@ Parse parse(const std::string& text) {
                     j + 1 < static_cast<int>(linkage_get_num_words(lk))) {
                     const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
                     const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
-                    if (before.low == "and" && before.tag == "ij" && next.tag == "r") ++odd;
+                    // (Or a likeness: "floats free and bobs like a cork", not bobs that like a cork.)
+                    if (before.low == "and" && before.tag == "ij" &&
+                        (next.tag == "r" || (next.low == "like" && next.tag.rfind("v", 0) == 0)))
+                        ++odd;
                 }
                 // Nor are nouns "and" joins, the last with its own article, one word said of the noun after
                 // them ("the shopkeepers and the restaurant cooks", not cooks of both).
@@ -1465,7 +1491,8 @@ Parse parse(const std::string& text) {
                     const std::size_t r = linkage_get_link_rword(lk, j);
                     if (r == linkage_get_link_lword(lk, j) + 1) {
                         const Word right = split_word(linkage_get_word(lk, r));
-                        if (const Entry& e = look_up(right.low); e.known && e.filmable && !e.creature) ++odd;
+                        if (const Entry& e = look_up(right.low); e.known && e.filmable && !e.creature)
+                            odd += 2;
                     }
                 }
                 if (label.rfind("SJl", 0) == 0) {
@@ -6581,7 +6608,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // works as.
         static const kv::re::Pattern works_as(
             "\\bas (?:an?|the|his|her|[A-Z][a-z]+'s) ((?:[a-z-]+ ){0,2}[a-z-]+)(?=[,.;!?]|$| "
-            "(?:for|since)\\b| [a-z]+ (?:years?|months?|weeks?|days?) ago\\b)");
+            "(?:for|since|at|in)\\b| [a-z]+ (?:years?|months?|weeks?|days?) ago\\b)");
         static const kv::re::Pattern opens_with_pronoun("^(?:[A-Z][a-z]+,? )?(?:He|he|She|she)\\b");
         // The one name that does something in a sentence, where it names one only.
         const auto one_doer = [&](std::size_t at) -> std::optional<kv::re::Match> {
@@ -7632,6 +7659,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             // (Kin is no more than plain where the script says their work: "Her brother, Tomos, is a
             // fisherman".)
             if (!plain_person(was) && !kin_tie(was) && !kin(look_up(was))) continue;
+            // (Kin said of a plain one is no more than what the script first called them: "a girl called
+            // Rosie ... Rosie is his granddaughter".)
+            if (plain_person(was) && (kin_tie(to_be->second) != 0 || kin(look_up(to_be->second)))) continue;
             b.as = the(to_be->second);
             if (auto m = kv::re::search("\\b" + was + "\\b", said))
                 said = said.substr(0, static_cast<std::size_t>(m->start(0))) + to_be->second +

@@ -2397,13 +2397,13 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Below the weir, a pair of swans glides past with three cygnets.",
           "The pump thuds, and the milk flows into the churn."},
          {"cart", "shed", "boat", "swan", "pump"}},
-        // What a name is, said in a clause "and" joins; a wider word beside a sexed one in its own sentence
-        // is the other.
+        // What a name is, said in a clause "and" joins (work, not kin, which names a plain girl no more); a
+        // wider word beside a sexed one in its own sentence is the other.
         {{"Behind her come Beth, a small girl of ten, and Colin, a tall man with a crook.",
           "Beth is her niece, and Colin is a shepherd who keeps the hill flock.",
           "Colin whistles to his dog.", "He strides up the hill.",
           "The drake dives, and the duck waits on the bank."},
-         {"niece+shepherd", "niece+shepherd", "shepherd", "shepherd", "drake+duck"}},
+         {"girl+shepherd", "girl+shepherd", "shepherd", "shepherd", "drake+duck"}},
         // What a name is, said past a clause set off after it, and after a subject with where or when it
         // is; a time after a place said first; dust is a stuff; a river's name is the river.
         {{"Dai, who is seventeen, has just started as a deckhand, and he coils the ropes.",
@@ -2573,6 +2573,18 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "While Ann pours the tea, Bryn reads a letter."},
          {"girl", "girl", "girl", "hiker+rider", "pail", "neighbour", "neighbour", "neighbour", "joiner",
           "joiner", "joiner"}},
+        // A noun said of a word of what sort, its verb after it; "round" before a word of how; a verb's
+        // "-s" form before a word of how things are, and after "and" before a likeness; kin said of one
+        // first called a plain girl or man names them no more than that.
+        {{"Beyond the yard stands a long tin shed, painted green.",
+          "A low brick building stands by the road.", "The crane swings round slowly over the quay.",
+          "The keeper turns the wheel, and the gate slides open with a groan.",
+          "As the tide lifts it, the skiff floats free and bobs like a cork.",
+          "At noon a girl called Lowri runs across the yard.",
+          "Lowri is his niece, and she lives in the next street.", "Lowri feeds the hens.",
+          "Later an old man called Emlyn comes up the lane.",
+          "He is Lowri's grandfather, and he kept these hens for years.", "Emlyn leans on the gate."},
+         {"shed", "building", "crane", "keeper+gate", "skiff", "girl", "girl", "girl", "man", "man", "man"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
