@@ -2575,7 +2575,7 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "joiner", "joiner"}},
         // A noun said of a word of what sort, its verb after it; "round" before a word of how; a verb's
         // "-s" form before a word of how things are, and after "and" before a likeness; kin said of one
-        // first called a plain girl or man names them no more than that.
+        // first called a plain girl or man names them no more than that; work said "as" one, before where.
         {{"Beyond the yard stands a long tin shed, painted green.",
           "A low brick building stands by the road.", "The crane swings round slowly over the quay.",
           "The keeper turns the wheel, and the gate slides open with a groan.",
@@ -2583,8 +2583,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "At noon a girl called Lowri runs across the yard.",
           "Lowri is his niece, and she lives in the next street.", "Lowri feeds the hens.",
           "Later an old man called Emlyn comes up the lane.",
-          "He is Lowri's grandfather, and he kept these hens for years.", "Emlyn leans on the gate."},
-         {"shed", "building", "crane", "keeper+gate", "skiff", "girl", "girl", "girl", "man", "man", "man"}},
+          "He is Lowri's grandfather, and he kept these hens for years.", "Emlyn leans on the gate.",
+          "His wife, Mary, brings out the tea.", "She works nights as a nurse at the cottage hospital.",
+          "Mary waves from the door."},
+         {"shed", "building", "crane", "keeper+gate", "skiff", "girl", "girl", "girl", "man", "man", "man",
+          "nurse", "nurse", "nurse"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
