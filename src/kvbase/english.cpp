@@ -891,12 +891,12 @@ Parse parse(const std::string& text) {
                     const Word what = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
                     Word det = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 2)));
                     const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
+                    const bool after_sort = w.tag == "v" && what.tag.rfind("a", 0) == 0;
                     const bool said_of =
                         j >= 4 && w.tag == "v-d" && what.tag.rfind("a", 0) != 0 && det.tag.rfind("a", 0) == 0;
                     if (said_of) det = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 3)));
-                    if ((what.tag.rfind("a", 0) == 0 || said_of) && (w.tag == "v" || said_of) &&
-                        is_determiner(det.low) && next.tag.rfind("n", 0) == 0 && s_form(next.low) &&
-                        verb_word(next.low) && known_noun(w.low)) {
+                    if ((after_sort || said_of) && is_determiner(det.low) && next.tag.rfind("n", 0) == 0 &&
+                        s_form(next.low) && verb_word(next.low) && known_noun(w.low)) {
                         odd += 2;
                         if (!s_verb_as_noun) s_verb_as_noun = j + 1;
                     }
@@ -7362,7 +7362,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                         if (auto st = settled.find(a->group(g)); st != settled.end())
                             bound[a->group(g)] = {st->second, false};
                         else
-                            bound[a->group(g)] = {pronoun == "they" ? "they" : pronoun, true};
+                            bound[a->group(g)] = {pronoun, true};
                         if (by_pronoun) (*by_pronoun)[a->group(g)] = at;
                     }
                 said =
@@ -7675,8 +7675,13 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     return out;
 }
 
-// A person's word: the sex its given names say, and those names.
-using NamedSex = std::map<std::string, std::pair<int, std::vector<std::string>>>;
+// The sex a person's given names say, and those names.
+struct GivenSex {
+    int sex = 0;
+    std::vector<std::string> names;
+};
+// Each person's word with the sex of its given names.
+using NamedSex = std::map<std::string, GivenSex>;
 
 std::vector<std::string> said_without_names(const std::vector<std::string>& sentences,
                                             const std::map<std::string, std::string>& settled,
@@ -7699,14 +7704,16 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
         std::map<std::string, std::pair<std::set<int>, std::vector<std::string>>> given;
         // (What the script calls them says it first: "a young woman called Jess", "Jess, a tall girl".)
         const auto said_so = [&](const std::string& name) {
-            for (const std::string& s : sentences)
-                if (letters(name))
-                    for (const std::string& said : {"\\b([a-z]+) (?:called|named) " + name + "\\b",
-                                                    "\\b" + name + ", (?:an?|the) ((?:[a-z-]+,? ){0,4})"})
-                        if (auto m = kv::re::search(said, s))
+            if (letters(name)) {
+                const kv::re::Pattern before("\\b([a-z]+) (?:called|named) " + name + "\\b");
+                const kv::re::Pattern beside("\\b" + name + ", (?:an?|the) ((?:[a-z-]+,? ){0,4})");
+                for (const std::string& s : sentences)
+                    for (const kv::re::Pattern* said : {&before, &beside})
+                        if (auto m = said->search(s))
                             for (const std::string& w : kv::re::findall("[a-z]+", m->group(1)))
                                 if (const int sex = sex_of(w); sex != 0 && plain_person(w) && !adjective(w))
                                     return sex;
+            }
             int sex = 0;
             return given_name(name, &sex) ? sex : 0;
         };
@@ -7718,7 +7725,7 @@ std::vector<std::string> said_without_names(const std::vector<std::string>& sent
             }
         for (const auto& [word, g] : given)
             if (g.first.size() == 1 && *g.first.begin() != 0 && is_person_word(word) && sex_of(word) == 0)
-                (*named_sex)[word] = {*g.first.begin(), g.second};
+                (*named_sex)[word] = GivenSex{*g.first.begin(), g.second};
     }
     return said_without_names_once(asked, settled, by_pronoun, people, ahead, nullptr);
 }
@@ -7812,9 +7819,9 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
             for (const Noun& n : f.nouns)
                 if (const auto given = named_sex.find(n.word);
                     given != named_sex.end() && is_person(n.kinds) && !called.count(n.word) &&
-                    std::find_first_of(written.begin(), written.end(), given->second.second.begin(),
-                                       given->second.second.end()) != written.end())
-                    called[n.word] = given->second.first;
+                    std::find_first_of(written.begin(), written.end(), given->second.names.begin(),
+                                       given->second.names.end()) != written.end())
+                    called[n.word] = given->second.sex;
         }
         // The things the sentence names besides its subjects, where a pronoun after them may find them.
         std::vector<Mention> named;
