@@ -588,6 +588,39 @@ Parse parse(const std::string& text) {
             R"(, as (?:they|he|she|it|we|you) (?:(?:always|often|usually|still|ever|once) )?(?:have|has|had|do|does|did|will|would|can|could)(?: (?:done|been|before))?(?=[.!?]$))");
         said = as_they_do.sub([](const kv::re::Match&) { return std::string(); }, said);
     }
+    // "with a white and hissing flame": a word of what sort and a verb's "-ing" that "and" joins before a
+    // noun, which the grammar reads as things listed; with a comma between, they say the same of the noun.
+    {
+        static const kv::re::Pattern sort_and_doing(
+            R"(\b((?:[Aa]n?|[Tt]he) ([a-z]+)) and ([a-z]+ing) ([a-z]+)\b)");
+        said = sort_and_doing.sub(
+            [](const kv::re::Match& m) {
+                if (!adjective(m.group(2)) || !more_adjective_than_noun(m.group(2)) ||
+                    !verb_word(m.group(3)) || !known_noun(m.group(4)) || verb_form(m.group(4)))
+                    return m.group(0);
+                return m.group(1) + ", " + m.group(3) + " " + m.group(4);
+            },
+            said);
+    }
+    // "A row of vats stands sunk into the floor": the grammar has no verb of how a thing stands or lies that
+    // a participle completes, and reads the verb as a noun to find one; said after a comma, the participle
+    // tells how it stands all the same.
+    {
+        static const kv::re::Pattern stands_done(
+            R"(\b([a-z]+ )(stands?|stood|lies|lie|lay|sits?|sat|hangs?|hung|rests?) ((?:half |partly |still )?)([a-z]+)(?= (?:in|into|on|onto|under|with|by|against|beside|behind|among|along|across|over|below|above|at)\b|[,.;!?]|$))");
+        said = stands_done.sub(
+            [](const kv::re::Match& m) {
+                const std::string& done = m.group(4);
+                // (Not where the verb is a noun: "the market stands painted red".)
+                // (Nor a verb of its own: "where the puppeteers stand is behind it".)
+                if (is_determiner(m.group(1).substr(0, m.group(1).size() - 1)) || !verb_form(done) ||
+                    s_form(done) || done.ends_with("ing") || is_copula(done) || is_helping_verb(done) ||
+                    !verb_word(m.group(2)))
+                    return m.group(0);
+                return m.group(1) + m.group(2) + ", " + m.group(3) + done;
+            },
+            said);
+    }
     // "comes racing down the hill and over the bridge": the grammar joins no two phrases of where a verb goes
     // by "and", and reads the sentence otherwise (its place said first as one with the subject); said one
     // after the other, they say the same.
@@ -1035,8 +1068,15 @@ Parse parse(const std::string& text) {
                                               next.low == "on" || next.low == "in"))
                         ++odd;
                 }
-                // Nor is "evening" one that evens ("tomorrow evening the vans roll in").
-                if (w.low == "evening" && w.tag == "g") odd += 2;
+                // Nor is "evening" one that evens ("tomorrow evening the vans roll in"; "by evening the man
+                // has gone").
+                if (w.low == "evening" && (w.tag == "g" || w.tag == "v")) {
+                    const std::string before =
+                        j >= 1 ? split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1))).low : "";
+                    if (w.tag == "g" || before == "by" || before == "until" || before == "till" ||
+                        before == "towards" || before == "toward")
+                        odd += 2;
+                }
                 // Nor is "near" a verb right after a noun ("a red spot near the tip": not a spot that nears
                 // it).
                 if (w.low == "near" && w.tag.rfind("v", 0) == 0 && j > 1 &&
@@ -1674,7 +1714,7 @@ bool takes_to_do(const std::vector<Word>& ws, std::size_t at) {
     const std::string& m = ws[t].low;
     const std::string next = t + 1 < ws.size() ? ws[t + 1].low : "";
     if (!number_word(m) && !how_much.count(m) &&
-        !((m == "a" || m == "an") &&
+        !((m == "a" || m == "an" || m == "the") &&
           (a_while.count(next) || (known_noun(next) && is_a(next, "time period")))))
         return false;
     for (std::size_t to = t + 1; to + 1 < ws.size(); ++to) {
@@ -1900,7 +1940,8 @@ std::string clause_opener(const Parse& p, int from) {
                                       (noun_tag(p.words[static_cast<std::size_t>(k.r)]) ||
                                        is_object_pronoun(p.words[static_cast<std::size_t>(k.r)].low) ||
                                        number_word(p.words[static_cast<std::size_t>(k.r)].low) ||
-                                       is_a(p.words[static_cast<std::size_t>(k.r)].low, "time period"));
+                                       is_a(p.words[static_cast<std::size_t>(k.r)].low, "time period") ||
+                                       is_a(p.words[static_cast<std::size_t>(k.r)].low, "time unit"));
                            }) ||
                // (However the grammar linked it: "after a moment it trots on", nouns and no verb between.)
                [&] {
@@ -2704,8 +2745,14 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
             !is_copula(l[verb]))
             return false;
     std::size_t end = verb + 1;
-    while (end < l.size() && l[end] != "," && l[end] != "." && l[end] != "!" && l[end] != "?" &&
-           l[end] != ";")
+    // (A comma between two words of what sort is inside the thing: "stands a long, narrow shed".)
+    const auto between_sorts = [&](std::size_t i) {
+        return i > verb + 1 && i + 1 < l.size() && adjective(l[i - 1]) &&
+               more_adjective_than_noun(l[i - 1]) && adjective(l[i + 1]) &&
+               more_adjective_than_noun(l[i + 1]);
+    };
+    while (end < l.size() && (l[end] != "," || between_sorts(end)) && l[end] != "." && l[end] != "!" &&
+           l[end] != "?" && l[end] != ";")
         ++end;
     if (end == verb + 1) return false;
     // "... hangs a steel grab, a pair of heavy jaws", "hang nets of every kind, brown and green": what is
@@ -3014,8 +3061,16 @@ Parse read_parse(const std::string& text) {
             static const std::set<std::string, std::less<>> of_when{"when",  "before", "after",   "while",
                                                                     "until", "once",   "because", "if",
                                                                     "since", "though", "although"};
+            // (Not a word of when that leads a time alone: "Since yesterday a mechanic has been staying
+            // ..., because ...".)
+            const bool leads_a_time = std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                if (k.l != 1 || k.r != 2 || k.label.rfind("J", 0) != 0 || p.words.size() < 3) return false;
+                const std::string& t = p.words[2].low;
+                return is_a(t, "time period") || is_a(t, "time unit") || number_word(t);
+            });
             const bool main_first =
-                of_when.count(first) && std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
+                of_when.count(first) && !leads_a_time &&
+                std::any_of(p.links.begin(), p.links.end(), [&](const Link& k) {
                     return k.l == 0 && k.label.rfind("WV", 0) == 0 && k.r < static_cast<int>(comma);
                 });
             if (comma < p.words.size() && verb_before && (listed_across || main_first)) {
@@ -4191,8 +4246,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             "\\4(?=[,.;!?]))");
         if (auto m = aside.search(text)) {
             const std::string keep = m->participated(1) && text.compare(m->end(0), 2, " a") == 0 ? "," : "";
-            Parse p2 = read_parse(text.substr(0, static_cast<std::size_t>(m->start(0))) + keep +
-                                  text.substr(static_cast<std::size_t>(m->end(0))));
+            // (One said last, after a comma, goes with it: "the seats fill up, row by row".)
+            std::size_t cut = static_cast<std::size_t>(m->start(0));
+            if (!m->participated(1) && cut > 0 && text[cut - 1] == ',' &&
+                static_cast<std::size_t>(m->end(0)) + 1 >= text.size())
+                --cut;
+            Parse p2 =
+                read_parse(text.substr(0, cut) + keep + text.substr(static_cast<std::size_t>(m->end(0))));
             if (has_subject(p2) && flaws(p2) <= flaws(f.p)) f.p = std::move(p2);
         }
     }
@@ -5585,7 +5645,14 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 const bool likeness_after = static_cast<std::size_t>(part) + 3 < nw &&
                                             p.words[static_cast<std::size_t>(part) + 2].low == "as" &&
                                             adjective(p.words[static_cast<std::size_t>(part) + 3].low);
-                if (w.low == "it" && linked("SF", true) && linked("TH", false) && !likeness_after)
+                // (Nor one of how big a thing is, which the clause after says: "it is so long that a man at
+                // one end cannot see the other".)
+                const bool how_big = static_cast<std::size_t>(part) + 4 < nw &&
+                                     is_copula(p.words[static_cast<std::size_t>(part) + 1].low) &&
+                                     (p.words[static_cast<std::size_t>(part) + 2].low == "so" ||
+                                      p.words[static_cast<std::size_t>(part) + 2].low == "too") &&
+                                     of_a_measure(p.words[static_cast<std::size_t>(part) + 3].low);
+                if (w.low == "it" && linked("SF", true) && linked("TH", false) && !likeness_after && !how_big)
                     s.expletive = true;
                 // "What a day it has been!": the "it" of an exclamation is what it names first, where that is
                 // nothing one films.
@@ -6241,14 +6308,21 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     // A word is a name where the lexicon has it as none, or only as one, or where the script writes it with a
     // capital inside a sentence ("Martin", "Rob", "Nils"), unless it is a time or a place ("December").
     std::set<std::string> capitalised;
+    for (const std::string& s : sentences)
+        if (!is_title(s))
+            for (std::string& w : capitals_inside(s)) capitalised.insert(std::move(w));
+    const std::set<std::string> written_inside = capitalised;
     for (const std::string& s : sentences) {
         if (is_title(s)) continue;
-        for (std::string& w : capitals_inside(s)) capitalised.insert(std::move(w));
         // ("Jean Pollard pulls on her boots": a family name after the first.)
-        // (And the first name before it, though the lexicon has it as a word: "Mei Lin has run the stall".)
+        // (And the first name before it, though the lexicon has it as a word: "Mei Lin has run the stall";
+        // not a word of how or when before a name the script writes inside a sentence, "So Alastair".)
         if (auto m = kv::re::search("^([A-Z][a-z]+) ([A-Z][a-z]+(?:[A-Z][a-z]+)?) [a-z]", s)) {
             capitalised.insert(m->group(2));
-            if (!kv::re::match("(?:Mrs|Mr|Miss|Ms|Dr|St)$", m->group(1))) capitalised.insert(m->group(1));
+            if (!kv::re::match("(?:Mrs|Mr|Miss|Ms|Dr|St)$", m->group(1)) &&
+                !(adverb(lower_ascii(m->group(1))) && written_inside.count(m->group(2)) &&
+                  !written_inside.count(m->group(1))))
+                capitalised.insert(m->group(1));
         }
         // ("Pat and Malcolm climb": a given name that opens a sentence, joined to another name.)
         if (auto m = kv::re::search("^([A-Z][a-z]+) and ([A-Z][a-z]+) [a-z]", s);
@@ -6312,11 +6386,13 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     };
     // A word of where or when that may come before a name and is no given name ("Today", "Here",
     // "Meanwhile").
-    // (A word of when that the grammar knows as a name too is that word before another name: "Soon Daniel".)
-    const auto when_before_a_name = [](const std::string& w, const std::string& then) {
+    // (A word of when that the grammar knows as a name too is that word before another name: "Soon Daniel";
+    // or before one the script writes as a name inside a sentence where it never writes the word so: "So
+    // Alastair and Iain take turns".)
+    const auto when_before_a_name = [&capitalised](const std::string& w, const std::string& then) {
         const std::string low = lower_ascii(w);
         return (!given_name(w) && (adverb(low) || is_a(low, "time period"))) ||
-               (adverb(low) && given_name(then));
+               (adverb(low) && (given_name(then) || (capitalised.count(then) && !capitalised.count(w))));
     };
     // A word that may be a person's name ("They are the same few families": no name).
     const auto a_person_name = [&](const std::string& w) {
@@ -6487,9 +6563,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // name says it is.
         static const kv::re::Pattern who_is("(?:^|(?<=[a-z,;] ))" + NAME + "(?: (" + SURNAME + "))?, who" +
                                             IS);
-        static const kv::re::Pattern does_set_off("^" + NAME + "(?: (" + SURNAME +
-                                                  "))? [a-z]+s\\b[^,;]*, an? ((?:[a-z-]+,? ){0,3}?([a-z]+))"
-                                                  "(?= with\\b| who\\b| that\\b| from\\b|[.!?]$)");
+        static const kv::re::Pattern does_set_off(
+            "^" + NAME + "(?: (" + SURNAME +
+            "))? [a-z]+s\\b[^,;]*, an? ((?:[a-z-]+,? ){0,3}?([a-z]+))"
+            "(?= with\\b| who\\b| that\\b| from\\b| in\\b| of\\b| on\\b|[.!?]$)");
         static const kv::re::Pattern names_then_many(
             "(?:^|(?<=[a-z,;] ))" + NAME + " and " + NAME +
             ", (?:two|three|four|both|a pair of) (?:[a-z-]+,? ){0,5}?([a-z]+s)(?= with\\b| who\\b| that\\b| "
@@ -6907,7 +6984,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 a && !look_up(a->group(1).substr(a->group(1).rfind(' ') + 1)).plural &&
                 !as_much.search(s.substr(0, static_cast<std::size_t>(a->start(0))))) {
                 const std::string w = role_in(a->group(1));
-                if (auto m = kv::re::search("^" + NAME + "(?: (" + SURNAME + "))? [a-z]", s);
+                // (Past what is said of the name between commas: "Amy Shaw, a girl of nineteen, ... works as
+                // the groom".)
+                if (auto m = kv::re::search("^" + NAME + "(?: (" + SURNAME + "))?(?:, [^,]+,)? [a-z]", s);
                     m && !opens_with_pronoun.search(s)) {
                     say(m->group(1), m->participated(2) ? m->group(2) : "", w);
                 } else if (at > 0 && opens_with_pronoun.search(s)) {
@@ -6948,8 +7027,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     !(said_small.count(lower_ascii(m.group(2))) && known_noun(lower_ascii(m.group(2))) &&
                       !look_up(lower_ascii(m.group(2))).abstract &&
                       !some_sense_a_person(lower_ascii(m.group(2)))) &&
-                    // (Nor a work said as a title: "Farmer Giles".)
-                    !work_title(m.group(1)))
+                    // (Nor a work said as a title: "Farmer Giles"; nor a word of when before a name, "So
+                    // Alastair".)
+                    !work_title(m.group(1)) && !when_before_a_name(m.group(1), m.group(2)))
                     full_names.emplace(m.group(0), m.group(1));
         }
         for (const auto& [full, first] : full_names) said = kv::re::sub("\\b" + full + "\\b", first, said);
@@ -7594,8 +7674,13 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // ("Paolo's son Matteo": whoever's it is.)
         while (auto d =
                    kv::re::search("(?:" + BEFORE + "|\\b[A-Z][a-z]+'s )([a-z]+) " + NAME + "\\b", said)) {
-            // (Nor a day or a month said after what sort it is: "a grey Tuesday".)
+            // (Nor a day or a month said after what sort it is: "a grey Tuesday"; nor a made thing written
+            // with a capital after a word for no one creature or person: "a family Bible".)
             if (!nameable(d->group(1)) || !a_name(d->group(2))) break;
+            if (const Entry& kind = look_up(d->group(1)), &thing = look_up(lower_ascii(d->group(2)));
+                !kind.creature && !is_person_word(kind.base) && thing_word(lower_ascii(d->group(2))) &&
+                thing.filmable && !given_name(d->group(2)))
+                break;
             // (Not a place or a time whose rarer sense is someone: "In the end Arthur makes a saddle".)
             if (const Entry& e = look_up(d->group(1));
                 e.known && !e.filmable && !e.creature &&

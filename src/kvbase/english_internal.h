@@ -96,6 +96,8 @@ bool telling_verb(std::string_view word);
 bool thinking_verb(std::string_view word);
 // The adjective's usual sense says how hot or wet something is ("cold", "warm", "damp").
 bool of_the_weather(std::string_view word);
+// The adjective says how big, long, heavy or old a thing is ("long", "tall", "heavy").
+bool of_a_measure(std::string_view word);
 // The word has the ending of one made to name who does a thing ("climber", "sailor", "fireman", "florist").
 bool agent_ending(std::string_view word);
 // The kinds are those of a piece cut or broken from a whole ("strip", "slice"), not of a part of a body.

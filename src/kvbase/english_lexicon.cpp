@@ -1257,6 +1257,12 @@ bool of_the_weather(std::string_view word) {
     return said == "temperature" || said == "wetness";
 }
 
+bool of_a_measure(std::string_view word) {
+    static const std::set<std::string, std::less<>> measures{"length", "size", "height", "stature", "width",
+                                                             "weight", "age",  "depth",  "duration"};
+    return measures.count(usual_attribute(word)) > 0;
+}
+
 namespace {
 
 // How often the lexicon's tagged texts use the word in a part of speech; -1 where it lacks the word. (Asked

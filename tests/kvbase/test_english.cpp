@@ -2588,6 +2588,28 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Mary waves from the door."},
          {"shed", "building", "crane", "keeper+gate", "skiff", "girl", "girl", "girl", "man", "man", "man",
           "nurse", "nurse", "nurse"}},
+        // A time said by "evening" after "by"; a verb of how a thing stands with a participle after it;
+        // a comma between two words of what sort in the thing said after the verb; "so long that" of a
+        // thing; how long a deed takes; one after another said last; work said "as" one past a name set
+        // off; a book written with a capital after a word of what sort; "since" before a time; "so"
+        // before a name; a word of what sort and an "-ing" joined before a noun; a name's word set off
+        // before where they are.
+        {{"By evening the carter has gone home, and the rain comes on.",
+          "In the barn, a row of old wooden carts stands sunk into the straw.",
+          "At the end of the quay stands a long, narrow warehouse with a tin roof.",
+          "It is so long that a man at one end cannot see the other.",
+          "It takes the whole morning to sweep it.", "A boy watches the barges unload, crate by crate.",
+          "Rhian Morgan, a girl of sixteen, left school in the spring and now works as the clerk.",
+          "Rhian counts the crates.", "On the desk lies a family Bible.",
+          "The Bible is older than the warehouse.",
+          "Since yesterday a surveyor called Gareth Rees has been lodging at the inn, because the bridge "
+          "needs "
+          "mending.",
+          "So Gareth and Rhian walk down to the river.",
+          "The wick glows, then flares with a white and hissing flame.",
+          "Ffion arrives, a short woman in a grey shawl.", "She sells eggs at the door."},
+         {"carter", "cart", "warehouse", "warehouse", "-", "boy", "clerk", "clerk", "bible", "bible",
+          "surveyor", "surveyor+clerk", "wick", "woman", "woman"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
