@@ -127,6 +127,15 @@ bool sensed_of_a_thing(const Entry& e) {
                k == "sound property";
     });
 }
+// Or, where its usual sense is nothing one films, some other sense is: "the glow of the screen", "the hum of
+// the machines".
+bool sensed_in_some_sense(const Entry& e) {
+    if (sensed_of_a_thing(e)) return true;
+    if (e.filmable || e.creature) return false;
+    return std::any_of(e.other_kinds.begin(), e.other_kinds.end(), [](const std::string& k) {
+        return k == "light" || k == "radiance" || k == "sound" || k == "noise" || k == "smell" || k == "odor";
+    });
+}
 // (One who works a machine is a person, though the lexicon files "operator" apart: "the driver", "racer".)
 bool kinds_of_a_person(const std::vector<std::string>& k) {
     return std::find(k.begin(), k.end(), "person") != k.end() ||
@@ -2739,10 +2748,12 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
     for (std::size_t i = 0; i < verb; ++i)
         // (Nor with a copula, which says only who is there: "With him today is Ruth, his apprentice".)
         // (A "her" of hers is no such pronoun: "Out of her box drifts the barn owl".)
+        // (Nor a place said by a pronoun and then again by a noun: "Above it, on a long rack, hang the
+        // tools".)
         if (((is_object_pronoun(l[i]) && !(l[i] == "them" && one_after) &&
               !(l[i] == "her" && i + 1 < verb && l[i + 1] != ",")) ||
              l[i] == "it") &&
-            !is_copula(l[verb]))
+            !is_copula(l[verb]) && !(i + 2 < verb && l[i + 1] == "," && leads(i + 2)))
             return false;
     std::size_t end = verb + 1;
     // (A comma between two words of what sort is inside the thing: "stands a long, narrow shed".)
@@ -5187,7 +5198,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         bool leads = ni < 0 || head.abstract || (head.measure && (!head.filmable || holds));
         // Nor what is smelt or heard of a thing ("the smell of bread drifts", "the sound of hammers").
         // ... nor the shadows a thing casts ("the shadows of the horses stretch").
-        if (sensed_of_a_thing(head)) leads = false;
+        if (sensed_in_some_sense(head)) leads = false;
         // (Not a vehicle, which is its people's: "the cars of the visitors".)
         if (ni >= 0 && std::find(head.kinds.begin(), head.kinds.end(), "conveyance") != head.kinds.end())
             return w;
@@ -5584,12 +5595,16 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                                      is_place_preposition(p.words[static_cast<std::size_t>(part) - 1].low) &&
                                      !links_of(p, verb, "O", false).empty();
             // "The first to arrive is Ravi, a retired driver": the one the copula names after it.
-            const bool first_to = part > 1 && (w.low == "first" || w.low == "last") &&
-                                  p.words[static_cast<std::size_t>(part) - 1].low == "the" &&
-                                  static_cast<std::size_t>(part) + 1 < nw &&
-                                  p.words[static_cast<std::size_t>(part) + 1].low == "to" &&
-                                  is_copula(p.words[static_cast<std::size_t>(verb)].low) &&
-                                  !links_of(p, verb, "O", false).empty();
+            // (Or with no "the", where the grammar takes "to" for the subject: "First to arrive is Albert".)
+            const bool first_to = part >= 1 && is_copula(p.words[static_cast<std::size_t>(verb)].low) &&
+                                  !links_of(p, verb, "O", false).empty() &&
+                                  ((part > 1 && (w.low == "first" || w.low == "last") &&
+                                    p.words[static_cast<std::size_t>(part) - 1].low == "the" &&
+                                    static_cast<std::size_t>(part) + 1 < nw &&
+                                    p.words[static_cast<std::size_t>(part) + 1].low == "to") ||
+                                   (w.low == "to" && part >= 2 &&
+                                    (p.words[static_cast<std::size_t>(part) - 1].low == "first" ||
+                                     p.words[static_cast<std::size_t>(part) - 1].low == "last")));
             // "Machine number five will not start": the thing its number is said of.
             if (w.low == "number" && part > 1 && !links_of(p, part, "NM", false).empty())
                 for (int m : links_of(p, part, "AN", true))
@@ -5606,7 +5621,17 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             const bool there = w.low == "there" || there_after_place(part);
             if (there || place_of_it || first_to || number_named) {
                 // "There is a heron on the bank": the thing after the verb.
-                for (int o : links_of(p, verb, "O", false)) {
+                // (After its helping verbs: "there has been a mill here", "there used to be a forge".)
+                int said = verb;
+                for (int step = 0; step < 3 && links_of(p, said, "O", false).empty(); ++step) {
+                    int next = -1;
+                    for (const char* l : {"PP", "I", "TO"})
+                        for (int v : links_of(p, said, l, false))
+                            if (v > said) next = v;
+                    if (next < 0) break;
+                    said = next;
+                }
+                for (int o : links_of(p, said, "O", false)) {
                     s.word = o;
                     break;
                 }
@@ -6676,6 +6701,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             if (w.empty() || !(a_person_name(name) || (!surname.empty() && a_person_name(surname)) ||
                                (surname.empty() && given_name(name))))
                 return;
+
             auto& to = w.front() == '~' ? said_weakly : said_to_be;
             const std::string word = w.front() == '~' ? w.substr(1) : w;
             to.emplace(name, word);
@@ -6933,7 +6959,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                         !head.empty() && e.known && e.creature && !e.plural && !is_person_word(e.base) &&
                         !pronoun_number(low) && !is_determiner(low) && !function_word(low) &&
                         !opens_a_place(low) && !is_quantifier(low) && !number_word(low) && !adverb(low) &&
-                        low != "there" && low != "here")
+                        low != "there" && low != "here" &&
+                        // (Not a creature's own word, a kind of the one it is said to be: "Ptarmigan are
+                        // plump grouse".)
+                        !(known_noun(low) && look_up(low).creature && is_a(low, e.base)))
                         said_to_be.emplace(m->group(1), e.base);
                 }
                 say(m->group(1), m->group(2), w);
@@ -7467,6 +7496,19 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 many = with->group(1);
             if (a->participated(3) && !look_up(many).known && many.ends_with("s") && !many.ends_with("ss"))
                 many = singular_by_rule(many);
+            // (Kin said in a clause of one whose work it says is that work: "the coucher, who is Gareth's
+            // wife, Nell".)
+            if (static const kv::re::Pattern work_who_is(
+                    "\\b(?:[Tt]he|an?|An?) (?:[a-z-]+ ){0,2}?([a-z]+), who (?:is|was) [^,]*$");
+                !a->participated(3) && kin(look_up(many)))
+                if (auto w = work_who_is.search(said.substr(0, static_cast<std::size_t>(a->start(1))));
+                    w && nameable(w->group(1))) {
+                    // (A word the lexicon lacks, made to name one who does a thing: "the coucher".)
+                    const Entry& work = look_up(w->group(1));
+                    if (work.known ? is_person_word(work.base) && !plain_person(work.base) && !kin(work)
+                                   : agent_ending(w->group(1)))
+                        many = work.known ? work.base : w->group(1);
+                }
             bound[a->group(2)] = {the(many), false};
             if (a->participated(3)) bound[a->group(3)] = {the(many), false};
             as_person(many);
@@ -7888,6 +7930,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
         out.chunk = items[si].chunk;
         out.text = items[si].text;
         std::vector<Mention>& mine = mentions[si];
+        int said_again_as_people = -1;  // where a plain word for someone set off after many people ends
 
         // What a copula's complement names is the subject itself ("it is a slim black bird").
         std::set<int> complement_nouns;
@@ -7938,8 +7981,24 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 while (k > 1 && (is_determiner(f.p.words[static_cast<std::size_t>(k)].low) ||
                                  adjective(f.p.words[static_cast<std::size_t>(k)].low)))
                     --k;
-                if (const int before = k - 1; k > 1 && f.p.words[static_cast<std::size_t>(k)].low == "," &&
-                                              f.noun_at[static_cast<std::size_t>(before)] >= 0)
+                // (Or set off after what that one does: "The brakesman comes up the steps at half past six,
+                // a broad woman called Maureen".)
+                int before = k - 1;
+                if (k > 1 && f.p.words[static_cast<std::size_t>(k)].low == "," &&
+                    (f.noun_at[static_cast<std::size_t>(before)] < 0 ||
+                     !is_person(f.nouns[static_cast<std::size_t>(f.noun_at[static_cast<std::size_t>(before)])]
+                                    .kinds)))
+                    for (int b = before - 1; b >= 1; --b) {
+                        const std::string& w = f.p.words[static_cast<std::size_t>(b)].low;
+                        if (w == "," || w == "and" || w == "but" || is_subordinator(w)) break;
+                        if (const int bi = f.noun_at[static_cast<std::size_t>(b)];
+                            bi >= 0 && is_person(f.nouns[static_cast<std::size_t>(bi)].kinds)) {
+                            before = b;
+                            break;
+                        }
+                    }
+                if (k > 1 && f.p.words[static_cast<std::size_t>(k)].low == "," &&
+                    f.noun_at[static_cast<std::size_t>(before)] >= 0)
                     if (const Noun& one =
                             f.nouns[static_cast<std::size_t>(f.noun_at[static_cast<std::size_t>(before)])];
                         is_person(one.kinds) && one.word != n.word) {
@@ -8061,7 +8120,10 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                             for (const Mention& o : mentions[si - back])
                                 // (Of a word two names were given, either: "Owen and Mair".)
                                 if (const auto c = called.find(o.word);
-                                    o.person && o.number == 1 && sex_of(o.word) <= 0 &&
+                                    // (Or whose word says a man, where the script called that one a
+                                    // woman: "The brakesman ..., a broad woman called Maureen".)
+                                    o.person && o.number == 1 &&
+                                    (sex_of(o.word) <= 0 || (c != called.end() && c->second == sex)) &&
                                     (c == called.end() || c->second == sex ||
                                      (named_words.count(o.word) && named_words.at(o.word) > 1)))
                                     return false;
@@ -8070,7 +8132,10 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 if (here && he_she && !m.creature && !m.person && known_noun(m.word) &&
                     !figure_of_one(m.word))
                     if (auto c = called.find(m.word); c == called.end() || c->second != sex) return false;
-                if (sex != 0 && sex_of(m.word) == -sex) return false;
+                // (Unless the script called that one so: "The brakesman ..., a broad woman called Maureen".)
+                if (const auto c = called.find(m.word);
+                    sex != 0 && sex_of(m.word) == -sex && (c == called.end() || c->second != sex))
+                    return false;
                 // (Nor one whose given name the grammar lists as of the other sex only: "Marco borrows a
                 // mule. She is a patient grey animal".)
                 if (int given = 0; sex != 0 && !m.word.empty() && !known_noun(m.word) &&
@@ -8961,18 +9026,32 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
             if (m.film) m.about = true;
             // "Out of the mist come the first teal, small quick ducks that fly ...": a kind of a doer set
             // beside it after a comma is that doer again, however the grammar linked it.
+            // (So are many people said again as the men and women they are, "come the grower's helpers, four
+            // young men and a woman", each of those "and" joins.)
             if (m.about && !s.pronoun && m.pos > 1) {
                 int k = m.pos - 1;
                 while (k > 1 && (adjective(f.p.words[static_cast<std::size_t>(k)].low) ||
-                                 is_determiner(f.p.words[static_cast<std::size_t>(k)].low)))
+                                 is_determiner(f.p.words[static_cast<std::size_t>(k)].low) ||
+                                 number_word(f.p.words[static_cast<std::size_t>(k)].low)))
                     --k;
-                if (f.p.words[static_cast<std::size_t>(k)].low == "," &&
-                    std::any_of(mine.begin(), mine.end(), [&](const Mention& o) {
+                const std::string& before = f.p.words[static_cast<std::size_t>(k)].low;
+                const bool plain = m.person && known_noun(m.word) && plain_person(m.word);
+                if (before == "," && std::any_of(mine.begin(), mine.end(), [&](const Mention& o) {
                         const std::vector<std::string> ok = kinds_of(o.word);
                         return o.main && o.about && o.pos < m.pos && o.word != m.word &&
                                std::find(ok.begin(), ok.end(), m.word) != ok.end();
                     }))
                     m.about = false;
+                // (The many's own word then: "they" after it is the helpers.)
+                const auto many = std::find_if(mine.begin(), mine.end(), [&](const Mention& o) {
+                    return o.main && o.about && o.pos < m.pos && o.person && o.number > 1 &&
+                           known_noun(o.word) && !plain_person(o.word);
+                });
+                if (m.about && plain && many != mine.end() &&
+                    (before == "," || (before == "and" && said_again_as_people == k - 1))) {
+                    m.word = many->word;
+                    said_again_as_people = m.pos;
+                }
             }
             // "Gwen knows ..., but Mrs Owen is nearly eighty": only "and" joins doers, so a clause after ",
             // but" adds none to one said before it.

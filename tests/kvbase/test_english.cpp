@@ -2610,6 +2610,24 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Ffion arrives, a short woman in a grey shawl.", "She sells eggs at the door."},
          {"carter", "cart", "warehouse", "warehouse", "-", "boy", "clerk", "clerk", "bible", "bible",
           "surveyor", "surveyor+clerk", "wick", "woman", "woman"}},
+        // What glows of a thing is none of it; a place said by a pronoun, then by a noun; many people set
+        // off as the men and women they are; a work whose word says a man, set off as a woman; "there" with
+        // helping verbs; "first to" with no article; a creature's own word said to be its kind; kin said in
+        // a clause of one whose work it names.
+        {{"Behind the counter, the glow of the stove shows through the little door.",
+          "Above it, on a narrow shelf, stand the copper pans for jam, each with a long handle.",
+          "They shine like new pennies.",
+          "Behind the van, in an old trailer, come the farmer's pickers, three young "
+          "women and a boy.",
+          "They start at the far end of the field.",
+          "The brakesman comes up the steps at six, a broad woman called Morag.",
+          "Inside the hut are the great wheel and the brake lever.", "She oils the bearings.",
+          "There has been a signal box on this bend for a hundred years.",
+          "First to arrive is Bertram, an old man in a tweed cap.",
+          "Ptarmigan are small grouse that nest on the high tops.", "The miller stands at the door.",
+          "Beside him stands the packer, who is the miller's wife, Elspeth.", "Elspeth sweeps the floor."},
+         {"-", "pan", "pan", "picker", "picker", "brakesman", "wheel+lever", "brakesman", "box", "man",
+          "ptarmigan", "miller", "packer", "packer"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
