@@ -597,6 +597,37 @@ Parse parse(const std::string& text) {
             R"(, as (?:they|he|she|it|we|you) (?:(?:always|often|usually|still|ever|once) )?(?:have|has|had|do|does|did|will|would|can|could)(?: (?:done|been|before))?(?=[.!?]$))");
         said = as_they_do.sub([](const kv::re::Match&) { return std::string(); }, said);
     }
+    // "Every few minutes the bell rings": the grammar counts a time with "every" only by a number; said so,
+    // it says as much of the bell.
+    {
+        static const kv::re::Pattern every_few(R"(\b([Ee]very) few ([a-z]+s)\b)");
+        said = every_few.sub(
+            [](const kv::re::Match& m) {
+                const std::string one = singular_by_rule(m.group(2));
+                return is_a(one, "time unit") || is_a(one, "time period") ? m.group(1) + " ten " + m.group(2)
+                                                                          : m.group(0);
+            },
+            said);
+    }
+    // "Round and round the rink the skaters go": a word of where said twice before its place, which the
+    // grammar reads as a noun joined to another; said once, it says where they go.
+    {
+        static const kv::re::Pattern twice_where(
+            R"(\b([Rr]ound|[Aa]round|[Uu]p|[Dd]own|[Oo]ver) and ([a-z]+) (?=(?:the|an?|his|her|its|their)\b))");
+        said = twice_where.sub(
+            [](const kv::re::Match& m) {
+                const std::string first = lower_ascii(m.group(1));
+                if (first != m.group(2)) return m.group(0);
+                const bool capital = std::isupper(static_cast<unsigned char>(m.group(1)[0]));
+                const std::string once = first == "round" ? "around" : first;
+                return (capital ? std::string(1, static_cast<char>(
+                                                     std::toupper(static_cast<unsigned char>(once[0])))) +
+                                      once.substr(1)
+                                : once) +
+                       " ";
+            },
+            said);
+    }
     // "with a white and hissing flame": a word of what sort and a verb's "-ing" that "and" joins before a
     // noun, which the grammar reads as things listed; with a comma between, they say the same of the noun.
     {
@@ -1076,6 +1107,17 @@ Parse parse(const std::string& text) {
                     if (before.low == "," && (is_place_preposition(next.low) || next.low == "at" ||
                                               next.low == "on" || next.low == "in"))
                         ++odd;
+                }
+                // Nor is a stuff a thing is made of a verb before the plural of that thing ("steel pipes
+                // run": not a command to steel them).
+                if (w.tag.rfind("v", 0) == 0 && w.tag != "v-d" && !s_form(w.low) &&
+                    j + 1 < static_cast<int>(linkage_get_num_words(lk)) && known_noun(w.low) &&
+                    look_up(w.low).mass) {
+                    const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
+                    const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    if (next.tag.rfind("n", 0) == 0 && look_up(next.low).known && look_up(next.low).plural &&
+                        look_up(next.low).filmable && !adjective(before.low) && !is_determiner(before.low))
+                        odd += 2;
                 }
                 // Nor is "evening" one that evens ("tomorrow evening the vans roll in"; "by evening the man
                 // has gone").
@@ -2775,7 +2817,8 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
     bool listed = beside_at_end;
     bool joined = false;
     for (std::size_t i = end; listed && i < last; ++i) {
-        if (l[i] == "and") joined = true;
+        // (An "and" before a thing: not "a wooden tub as big as a bath and full of pulp".)
+        if (l[i] == "and" && thing_opens(i + 1, true)) joined = true;
         if (l[i] == ",") listed = thing_opens(i + 1, true) || (l[i + 1] == "and" && thing_opens(i + 2, true));
     }
     listed = listed && joined;
@@ -6472,7 +6515,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         "^(?:(?:Here|There|Today|Tonight|Now),? )?(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Ii]ts|[Oo]ur|(?:[Tt]he "
         ")?[A-Za-z]+'s) "
         "(?:[a-z-]+ )?([a-z]+) "
-        "(?:of (?:the|this|that) [a-z]+ |on [a-z]+ |(?:at|in|on) the [a-z]+ |here |there )?(?:who [a-z]+(?: "
+        "(?:of (?:the|this|that) (?:[a-z-]+ )?[a-z]+ (?:out |in )?|on [a-z]+ |(?:at|in|on) the [a-z]+ |here "
+        "|there )?(?:who [a-z]+(?: "
         "(?!is\\b|was\\b)[a-z]+){0,3} )?"
         "(?:today |tonight |this [a-z]+ )?(?:is|was) ";
     // (The patterns that name no name found before are made once.)
@@ -6704,6 +6748,16 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
 
             auto& to = w.front() == '~' ? said_weakly : said_to_be;
             const std::string word = w.front() == '~' ? w.substr(1) : w;
+            // (Work said after a plain word or kin is what the name is: "He is Greta's nephew ... Luca is the
+            // hut's cook".)
+            const auto work = [](const std::string& x) {
+                const Entry& e = look_up(x);
+                return e.known && is_person_word(e.base) && !plain_person(e.base) && !kin(e);
+            };
+            for (const std::string& n : {name, surname})
+                if (!n.empty())
+                    if (auto was = to.find(n); was != to.end() && work(word) && !work(was->second))
+                        was->second = word;
             to.emplace(name, word);
             if (!surname.empty()) to.emplace(surname, word);
         };
@@ -7325,7 +7379,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     "(?:^|" + BEFORE +
                         "(?:[a-z]+'s )?(?:[a-z]+ )??|(?:^|\\s)(?:[A-Z][a-z]+'s|[Tt]he [a-z]+s') (?:[a-z]+ "
                         ")??)"
-                        "(?!(?:two|three|four|five|six|both|all)\\b)([a-z]+)(?: of the [a-z]+)?(?: "
+                        "(?!(?:two|three|four|five|six|both|all)\\b)([a-z]+)(?: of the (?:[a-z-]+ "
+                        ")?[a-z]+)?(?: "
                         "[a-z]+s(?: in| "
                         "out| up| down| over| back| along| "
                         "past| on board| aboard| behind| ashore| home)?(?: first| last| again| too| now| "

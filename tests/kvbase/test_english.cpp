@@ -2628,6 +2628,21 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Beside him stands the packer, who is the miller's wife, Elspeth.", "Elspeth sweeps the floor."},
          {"-", "pan", "pan", "picker", "picker", "brakesman", "wheel+lever", "brakesman", "box", "man",
           "ptarmigan", "miller", "packer", "packer"}},
+        // A thing set beside another with what it is like joined by "and"; a stuff said before the many it
+        // makes; a word of where said twice; a time counted "every few"; work said with "of" what, set off
+        // or after the copula, before the name; work said after kin.
+        {{"At the back of the shed stands the copper, a great iron pot as wide as a wheel and full of hot "
+          "water.",
+          "Under the floor run iron pipes, which carry warm water to the tanks.",
+          "Round and round the ring the ponies go, anticlockwise, to the beat of a drum.",
+          "Every few minutes the bell rings at the pit head, and the cages set off again.",
+          "The keeper of the old lighthouse, a tall thin man called Hamish, climbs the stair at dusk.",
+          "Hamish lights the lamp.", "The cook of the big house is a round, cheerful woman called Bronwen.",
+          "Bronwen bakes the bread.", "Later a boy called Idris comes in from the yard.",
+          "He is Bronwen's grandson, and he lives in the lodge.",
+          "Idris is the house's gardener, and he grows the onions.", "Idris digs the beds."},
+         {"copper", "pipe", "pony", "bell+cage", "keeper", "keeper", "cook", "cook", "gardener", "gardener",
+          "gardener", "gardener"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
