@@ -2787,14 +2787,22 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
     // the thing's own.)
     // (One of many said before one thing is no risk: "Behind them rolls a tractor".)
     const bool one_after = verb + 1 < l.size() && (l[verb + 1] == "a" || l[verb + 1] == "an");
+    // (Someone after the verb is never the "it" said before it: "Out of it climbs a quiet man called
+    // Declan".)
+    bool person_after = false;
+    for (std::size_t i = verb + 1; i < l.size() && l[i] != "," && l[i] != "."; ++i)
+        if (const Entry& e = look_up(l[i]); e.known && is_person_word(e.base)) {
+            person_after = true;
+            break;
+        }
     for (std::size_t i = 0; i < verb; ++i)
         // (Nor with a copula, which says only who is there: "With him today is Ruth, his apprentice".)
         // (A "her" of hers is no such pronoun: "Out of her box drifts the barn owl".)
         // (Nor a place said by a pronoun and then again by a noun: "Above it, on a long rack, hang the
         // tools".)
         if (((is_object_pronoun(l[i]) && !(l[i] == "them" && one_after) &&
-              !(l[i] == "her" && i + 1 < verb && l[i + 1] != ",")) ||
-             l[i] == "it") &&
+              !(l[i] == "her" && i + 1 < verb && l[i + 1] != ",") && !person_after) ||
+             (l[i] == "it" && !person_after)) &&
             !is_copula(l[verb]) && !(i + 2 < verb && l[i + 1] == "," && leads(i + 2)))
             return false;
     std::size_t end = verb + 1;
@@ -7234,11 +7242,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             }
         // ("She is called Chiyo": the name alone; "she is called the Kaiyo Maru": a boat's, of two words,
         // said after by its first.)
-        // ("He is a lean man of sixty called Samuel": the man.)
-        if (auto m = kv::re::search(
-                "^(He|She|It) (?:is|was) (?:.*?\\b([a-z]+)(?: of [a-z]+)? )?(?:called|named) (?:the )?" +
-                    NAME + "( " + SURNAME + ")?\\b",
-                said);
+        // ("He is a lean man of sixty called Samuel": the man; not one a participle set off after a comma
+        // says, "It is an old cart, pulled by a grey donkey called Moss".)
+        if (auto m = kv::re::search("^(He|She|It) (?:is|was) (?:(?:(?!, [a-z]+ed\\b|, "
+                                    "and\\b).)*?\\b([a-z]+)(?: of [a-z]+)? )?(?:called|named) (?:the )?" +
+                                        NAME + "( " + SURNAME + ")?\\b",
+                                    said);
             m && (!m->participated(2) || nameable(m->group(2))) && !bound.count(m->group(3))) {
             const std::string name = m->group(3);
             if (auto s = settled.find(name); s != settled.end())

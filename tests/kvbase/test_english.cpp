@@ -2643,6 +2643,16 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Idris is the house's gardener, and he grows the onions.", "Idris digs the beds."},
          {"copper", "pipe", "pony", "bell+cage", "keeper", "keeper", "cook", "cook", "gardener", "gardener",
           "gardener", "gardener"}},
+        // Someone after an inverted verb, its place said by a pronoun; a name a participle set off after a
+        // comma gives; a name set off after a plain man is his.
+        {{"A small white van is bumping down the lane.",
+          "Out of it climbs a quiet man called Cormac, in a flat cap and a tweed jacket.",
+          "Cormac weighs the wool.", "A cart comes up the track.",
+          "It is an old wooden cart with iron wheels, pulled by a brown pony called Bess.",
+          "Bess eats the grass by the wall.", "He is a lean man of sixty called Samuel.", "Samuel waves.",
+          "The engineer is a short man called Jack.",
+          "With him works a young woman called Grace, who is the plant's fitter.", "Grace oils the pumps."},
+         {"van", "man", "man", "cart", "cart", "pony", "man", "man", "engineer", "fitter", "fitter"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
