@@ -2800,9 +2800,10 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
         // (A "her" of hers is no such pronoun: "Out of her box drifts the barn owl".)
         // (Nor a place said by a pronoun and then again by a noun: "Above it, on a long rack, hang the
         // tools".)
-        if (((is_object_pronoun(l[i]) && !(l[i] == "them" && one_after) &&
-              !(l[i] == "her" && i + 1 < verb && l[i + 1] != ",") && !person_after) ||
-             (l[i] == "it" && !person_after)) &&
+        if (!person_after &&
+            ((is_object_pronoun(l[i]) && !(l[i] == "them" && one_after) &&
+              !(l[i] == "her" && i + 1 < verb && l[i + 1] != ",")) ||
+             l[i] == "it") &&
             !is_copula(l[verb]) && !(i + 2 < verb && l[i + 1] == "," && leads(i + 2)))
             return false;
     std::size_t end = verb + 1;
@@ -6318,6 +6319,10 @@ bool plain_person(const std::string& w) {
     const bool agent = agent_ending(w) || w.ends_with("ess") || w.ends_with("ant") || w.ends_with("ent");
     return !k.empty() && k.front() == "person" && !agent;
 }
+// A word for someone by their work: a person, neither a plain man or woman nor kin ("cook", not "nephew").
+bool work_word(const Entry& e) {
+    return e.known && is_person_word(e.base) && !plain_person(e.base) && !kin(e);
+}
 
 // A sense of the word is a person ("fireman", though its usual one is a game); "lounge" has none.
 bool some_sense_a_person(const std::string& w) {
@@ -6758,13 +6763,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             const std::string word = w.front() == '~' ? w.substr(1) : w;
             // (Work said after a plain word or kin is what the name is: "He is Greta's nephew ... Luca is the
             // hut's cook".)
-            const auto work = [](const std::string& x) {
-                const Entry& e = look_up(x);
-                return e.known && is_person_word(e.base) && !plain_person(e.base) && !kin(e);
-            };
             for (const std::string& n : {name, surname})
                 if (!n.empty())
-                    if (auto was = to.find(n); was != to.end() && work(word) && !work(was->second))
+                    if (auto was = to.find(n);
+                        was != to.end() && work_word(look_up(word)) && !work_word(look_up(was->second)))
                         was->second = word;
             to.emplace(name, word);
             if (!surname.empty()) to.emplace(surname, word);
@@ -7569,8 +7571,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     w && nameable(w->group(1))) {
                     // (A word the lexicon lacks, made to name one who does a thing: "the coucher".)
                     const Entry& work = look_up(w->group(1));
-                    if (work.known ? is_person_word(work.base) && !plain_person(work.base) && !kin(work)
-                                   : agent_ending(w->group(1)))
+                    if (work.known ? work_word(work) : agent_ending(w->group(1)))
                         many = work.known ? work.base : w->group(1);
                 }
             bound[a->group(2)] = {the(many), false};
@@ -8048,7 +8049,8 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 // (Or set off after what that one does: "The brakesman comes up the steps at half past six,
                 // a broad woman called Maureen".)
                 int before = k - 1;
-                if (k > 1 && f.p.words[static_cast<std::size_t>(k)].low == "," &&
+                const bool set_off = k > 1 && f.p.words[static_cast<std::size_t>(k)].low == ",";
+                if (set_off &&
                     (f.noun_at[static_cast<std::size_t>(before)] < 0 ||
                      !is_person(f.nouns[static_cast<std::size_t>(f.noun_at[static_cast<std::size_t>(before)])]
                                     .kinds)))
@@ -8061,8 +8063,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                             break;
                         }
                     }
-                if (k > 1 && f.p.words[static_cast<std::size_t>(k)].low == "," &&
-                    f.noun_at[static_cast<std::size_t>(before)] >= 0)
+                if (set_off && f.noun_at[static_cast<std::size_t>(before)] >= 0)
                     if (const Noun& one =
                             f.nouns[static_cast<std::size_t>(f.noun_at[static_cast<std::size_t>(before)])];
                         is_person(one.kinds) && one.word != n.word) {
