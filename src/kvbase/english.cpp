@@ -1647,6 +1647,32 @@ Parse parse(const std::string& text) {
                 }
                 if (!object && !particle) ++odd;
             }
+            // A number read as a noun of its own, what follows it a clause said of it with a subject of its
+            // own: "two shire horses led by a carter come" as two that shire horses led.
+            for (int j = 0; j < links; ++j)
+                if (std::string_view(linkage_get_link_label(lk, j)).rfind("Rn", 0) == 0 &&
+                    number_word(split_word(linkage_get_word(lk, linkage_get_link_lword(lk, j))).low))
+                    odd += 2;
+            // "It is" with nothing after it that says what it is, only where ("it is the middle of January,
+            // and frost lies white" read as "it is along the gutters", the middle lying white).
+            for (int j = 0; j < links; ++j) {
+                if (!subject_label(linkage_get_link_label(lk, j)) ||
+                    split_word(linkage_get_word(lk, linkage_get_link_lword(lk, j))).low != "it")
+                    continue;
+                const std::size_t v = linkage_get_link_rword(lk, j);
+                const std::string verb = split_word(linkage_get_word(lk, v)).low;
+                if (verb != "is" && verb != "was") continue;
+                bool said = false, where = false;
+                for (int k = 0; k < links; ++k) {
+                    if (linkage_get_link_lword(lk, k) != v) continue;
+                    const std::string_view l = linkage_get_link_label(lk, k);
+                    if (l.rfind("MV", 0) == 0)
+                        where = true;
+                    else if (l.rfind("X", 0) != 0 && l.rfind("RW", 0) != 0)
+                        said = true;
+                }
+                if (where && !said) odd += 2;
+            }
             // The verb of "a reel that turns" given a subject besides its "that": the noun before it read as
             // a doer of its own ("a set of belts and a reel that turns", "a shell or a starfish that has
             // crept in").
@@ -1985,12 +2011,14 @@ std::string clause_opener(const Parse& p, int from) {
               (std::any_of(p.links.begin(), p.links.end(),
                            [&](const Link& k) {
                                // (Or a number, the hour: "just after seven the players drift in"; or a
-                               // day by its name, "since Christmas the stove has smoked".)
-                               // (Or one said by a pronoun: "after him comes Rosa".)
+                               // day by its name, "since Christmas the stove has smoked"; or the hour by the
+                               // clock, "before six o'clock the lad has fed them".) (Or one said by a
+                               // pronoun: "after him comes Rosa".)
                                return k.l == i && k.label.rfind("J", 0) == 0 && k.r < from &&
                                       (noun_tag(p.words[static_cast<std::size_t>(k.r)]) ||
                                        is_object_pronoun(p.words[static_cast<std::size_t>(k.r)].low) ||
                                        number_word(p.words[static_cast<std::size_t>(k.r)].low) ||
+                                       p.words[static_cast<std::size_t>(k.r)].low == "o'clock" ||
                                        is_a(p.words[static_cast<std::size_t>(k.r)].low, "time period") ||
                                        is_a(p.words[static_cast<std::size_t>(k.r)].low, "time unit"));
                            }) ||
@@ -2795,12 +2823,28 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
             person_after = true;
             break;
         }
+    // (Nor is a made thing after the verb, the one the pronoun could be taken for: "On the shelves around
+    // him stand hundreds of wooden blocks", "on them sit the cheeses"; nor many of them after "it", "On it
+    // sit three jars".)
+    bool made_after = false, many_after = false;
+    for (std::size_t i = verb + 1; i < l.size() && l[i] != "," && l[i] != "."; ++i)
+        if (const Entry& e = look_up(l[i]); e.known && !is_determiner(l[i]) && !number_word(l[i])) {
+            if (e.filmable && !e.creature && !std::isupper(static_cast<unsigned char>(t[i][0])))
+                made_after = true;
+            if (e.creature || std::isupper(static_cast<unsigned char>(t[i][0]))) made_after = false;
+            if (e.plural) many_after = true;
+        }
+    const auto said_apart = [&](const std::string& pronoun) {
+        if (!made_after) return false;
+        if (pronoun == "him" || pronoun == "her") return true;
+        return pronoun == "them" || (many_after && pronoun == "it");
+    };
     for (std::size_t i = 0; i < verb; ++i)
         // (Nor with a copula, which says only who is there: "With him today is Ruth, his apprentice".)
         // (A "her" of hers is no such pronoun: "Out of her box drifts the barn owl".)
         // (Nor a place said by a pronoun and then again by a noun: "Above it, on a long rack, hang the
         // tools".)
-        if (!person_after &&
+        if (!person_after && !said_apart(l[i]) &&
             ((is_object_pronoun(l[i]) && !(l[i] == "them" && one_after) &&
               !(l[i] == "her" && i + 1 < verb && l[i + 1] != ",")) ||
              l[i] == "it") &&
@@ -4664,7 +4708,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     w.low.substr(1) + "\\b",
                 text)
                 .has_value();
-        if (i + 1 < nw && adjective(w.low) && !capital_given_name &&
+        if (i + 1 < nw && adjective(w.low) && !capital_given_name && p.words[i + 1].low != "'s" &&
             !look_up(w.low + " " + p.words[i + 1].low).known &&
             !(verb_tag(p.words[i + 1]) && is_helping_verb(p.words[i + 1].low)) &&
             (noun_tag(p.words[i + 1]) ||

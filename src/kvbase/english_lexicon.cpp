@@ -587,6 +587,14 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 e.filmable = true;
                 e.natural = false;
                 std::swap(e.kinds, c.kinds);
+            } else if (counted && e.abstract && e.group && !e.filmable && !made_usual && !c.abstract &&
+                       !c.living && !c.person && !c.instance &&
+                       std::find(c.kinds.begin(), c.kinds.end(), "plant part") != c.kinds.end()) {
+                // Nor a body of people where the word names a part of a plant as often: "the branches
+                // bend", of a tree, not of a bank.
+                e.abstract = e.group = false;
+                e.natural = true;
+                std::swap(e.kinds, c.kinds);
             } else if ((untold || counted) && shape && e.abstract && !e.filmable && !made_usual && c.food &&
                        !c.person && !c.instance) {
                 // So with what is eaten, before a shape of it: "the doughnuts", not rings.

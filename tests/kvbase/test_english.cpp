@@ -2115,8 +2115,9 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"woman+bridge"}},
         // A group said after a person's given name is no group of animals.
         {{"Mara calls, and the team runs."}, {"woman+team"}},
-        // A given name opening the sentence, whose sense in the lexicon is an idea, is someone's.
-        {{"Grace pulls the rope, and the branch falls."}, {"woman+branch"}},
+        // A given name opening the sentence, whose sense in the lexicon is an idea, is someone's (the
+        // branch a tree's, which the film shows as the place).
+        {{"Grace pulls the rope, and the branch falls."}, {"woman"}},
         // Someone named and set beside a thing of two words after a time said first.
         {{"At a quarter past five, Pieter, the night porter, opens the gate."}, {"porter"}},
         // "Since" before a day by its name is a time, not a clause.
@@ -2653,6 +2654,16 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The engineer is a short man called Jack.",
           "With him works a young woman called Grace, who is the plant's fitter.", "Grace oils the pumps."},
          {"van", "man", "man", "cart", "cart", "pony", "man", "man", "engineer", "fitter", "fitter"}},
+        // The hour by the clock before the subject; an owner whose word is an adjective too; a tree's
+        // branches; "it is" the month, the frost lying after "and"; a place said by a pronoun before made
+        // things; a number with a noun run before its plural and a participle after.
+        {{"Before eight o'clock the porter has swept the yard.", "The elder's hands are cold.",
+          "The branches sway in the wind.", "The cart waits.",
+          "It is the start of April, and frost lies white on the lawns.", "The grocer opens the shop.",
+          "On them rest rows of round cheeses.",
+          "Behind them come carts, vans with trailers, and a tractor pulling a wagon.",
+          "Two cart horses led by a boy come up the lane."},
+         {"porter", "elder", "-", "cart", "-", "grocer", "cheese", "cart+van+tractor", "horse"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
