@@ -1710,6 +1710,36 @@ Parse parse(const std::string& text) {
                     before != "\xe2\x80\x99")
                     odd += 2;
             }
+            // So with a verb of saying whose subject comes first, what is said before it: that follows a
+            // comma or a quote too ("..., the grower says"), not a noun a clause is said of ("in a language
+            // the grower has never learned" as what she has not learned).
+            for (int j = 0; j < links; ++j) {
+                if (std::string_view(linkage_get_link_label(lk, j)).rfind("CP", 0) != 0) continue;
+                const std::size_t v = linkage_get_link_rword(lk, j);
+                if (split_word(linkage_get_word(lk, v)).tag.rfind("q", 0) != 0) continue;
+                // (The subject may be its helping verb's: "the grower has never learned".)
+                std::set<std::size_t> verbs{v};
+                for (int k = 0; k < links; ++k)
+                    if (linkage_get_link_rword(lk, k) == v &&
+                        (std::string_view(linkage_get_link_label(lk, k)).rfind("PP", 0) == 0 ||
+                         std::string_view(linkage_get_link_label(lk, k)).rfind("I", 0) == 0))
+                        verbs.insert(linkage_get_link_lword(lk, k));
+                for (int k = 0; k < links; ++k) {
+                    if (!verbs.count(linkage_get_link_rword(lk, k)) ||
+                        !subject_label(linkage_get_link_label(lk, k)))
+                        continue;
+                    std::size_t first = linkage_get_link_lword(lk, k);
+                    for (int d = 0; d < links; ++d)
+                        if (linkage_get_link_rword(lk, d) == linkage_get_link_lword(lk, k) &&
+                            std::string_view(linkage_get_link_label(lk, d)).rfind("D", 0) == 0)
+                            first = std::min(first, linkage_get_link_lword(lk, d));
+                    if (first < 2) continue;
+                    const std::string before = split_word(linkage_get_word(lk, first - 1)).low;
+                    if (before != "," && before != "\"" && before != "'" && before != "\xe2\x80\x9d" &&
+                        before != "\xe2\x80\x99")
+                        odd += 2;
+                }
+            }
             int score = (has_subject ? 0 : 1000) + odd + (declared ? 0 : 1);
             if (score < best) {
                 p.odd = odd;
@@ -6584,6 +6614,17 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     static const kv::re::Pattern is_set_off(
         SUBJECT_IS + "(?:(?:an?|the|his|her|their) (?:[a-z]+'s )?|[A-Z][a-z]+'s )(?:[a-z-]+ )?([a-z]+)(, " +
         NAME + ")(?:,|[.!?]$)");
+    // (Or in a clause "and" joins: "..., and the boy is her nephew, Sion".)
+    static const kv::re::Pattern and_is_set_off(
+        ", and (?:the|his|her|their) (?:[a-z-]+ )?([a-z]+) (?:is|was) (?:(?:an?|the|his|her|their) "
+        "(?:[a-z]+'s "
+        ")?|[A-Z][a-z]+'s )(?:[a-z-]+ )?([a-z]+)(, " +
+        NAME + ")(?:,|[.!?]$)");
+    // ("The men are brothers, Huw and Gareth": many, and the names of each.)
+    static const kv::re::Pattern are_set_off(
+        "^(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir) (?:[a-z-]+ )?([a-z]+) (?:are|were) "
+        "(?:(?:both|all) )?(?:[a-z-]+ )?([a-z]+)(, " +
+        NAME + " and " + NAME + ")(?:,|[.!?]$)");
     // A clause that opens with its thing, its own or someone's ("The farm's old pony", "..., and the mule").
     static const std::string THE_THING =
         "(?:^|, and )(?:[Tt]he|[Hh]is|[Hh]er|[Ii]ts|[Tt]heir|[Oo]ur|(?:[Tt]he )?[A-Za-z]+'s) ";
@@ -7332,13 +7373,32 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         }
         // "Tom's deckhand is his niece, Kate,": the name is the subject's, which the sentence says the other
         // is.
-        if (auto n = is_set_off.search(said);
-            n && !bound.count(n->group(4)) && nameable(n->group(1)) && nameable(n->group(2)) &&
-            look_up(n->group(1)).creature == look_up(n->group(2)).creature) {
-            bound[n->group(4)] = {the(n->group(1)), false};
-            if (people && is_person_word(n->group(2))) people->insert(look_up(n->group(1)).base);
-            said = said.substr(0, static_cast<std::size_t>(n->start(3))) +
-                   said.substr(static_cast<std::size_t>(n->end(3)));
+        for (const kv::re::Pattern* set_off : {&is_set_off, &and_is_set_off})
+            if (auto n = set_off->search(said);
+                n && !bound.count(n->group(4)) && nameable(n->group(1)) && nameable(n->group(2)) &&
+                look_up(n->group(1)).creature == look_up(n->group(2)).creature) {
+                // (Kin leaves the name the word it was said by; work is the name's: "The boy is her
+                // apprentice, Sion".)
+                const std::string& as = work_word(look_up(n->group(2))) && !work_word(look_up(n->group(1)))
+                                            ? n->group(2)
+                                            : n->group(1);
+                bound[n->group(4)] = {the(as), false};
+                if (people && is_person_word(n->group(2))) people->insert(look_up(as).base);
+                said = said.substr(0, static_cast<std::size_t>(n->start(3))) +
+                       said.substr(static_cast<std::size_t>(n->end(3)));
+            }
+        // (Kin said of many leaves them the word they were said by; their work is theirs.)
+        if (auto n = are_set_off.search(said); n && !bound.count(n->group(4)) && !bound.count(n->group(5)) &&
+                                               is_person_word(look_up(n->group(1)).base) &&
+                                               is_person_word(look_up(n->group(2)).base) &&
+                                               look_up(n->group(1)).plural) {
+            const std::string& as = work_word(look_up(n->group(2))) ? n->group(2) : n->group(1);
+            if (nameable(as)) {
+                bound[n->group(4)] = bound[n->group(5)] = {the(as), false};
+                if (people) people->insert(look_up(as).base);
+                said = said.substr(0, static_cast<std::size_t>(n->start(3))) +
+                       said.substr(static_cast<std::size_t>(n->end(3)));
+            }
         }
         // "The collie is called Moss": the subject's name.
         if (auto n = is_called.search(said); n && !bound.count(n->group(2)) && nameable(n->group(1))) {
@@ -8020,6 +8080,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
     // the inverse tie said later names that one ("Kate and her father": the founder).
     std::vector<std::pair<std::string, std::string>> kin_of;  // {the owner's word, the kin's word}
     std::map<std::string, std::string> figures;               // a creature's word -> the made thing it is
+    std::map<std::string, std::string> many_said_as;  // what many people were said to be -> their own word
     bool it_may_be_he_she = false;
     auto call = [&](const std::string& word, const std::string& said) {
         if (word.empty()) return;
@@ -8390,9 +8451,22 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 return o.creature && o.pos < it_before && o.pos > opener_ends && o.number == number &&
                        acted_on(o.pos) && fits(o, true);
             });
+            // (Nor where a thing is taken from: "she takes a felt cone from a drawer, and it stands up" is
+            // the cone, which the verb acts on.)
+            const auto taken_from = [&](const Mention& m) {
+                const bool from = std::any_of(f.p.links.begin(), f.p.links.end(), [&](const Link& k) {
+                    if (k.r != m.pos || k.label.rfind("J", 0) != 0) return false;
+                    const std::string& by = f.p.words[static_cast<std::size_t>(k.l)].low;
+                    return by == "from" || by == "off";
+                });
+                return from && std::any_of(named.begin(), named.end(), [&](const Mention& o) {
+                           return o.pos < m.pos && o.pos > opener_ends && o.number == number &&
+                                  object_of_verb(o.pos) && fits(o, true);
+                       });
+            };
             for (auto m = named.rbegin(); m != named.rend(); ++m)
                 if (m->pos < it_before && m->number == number && fits(*m, true) && m->pos > opener_ends &&
-                    (m->creature || !creature_given || !object_of_verb(m->pos)) &&
+                    (m->creature || !creature_given || !object_of_verb(m->pos)) && !taken_from(*m) &&
                     !(skip_pair &&
                       std::any_of(mine.begin(), mine.end(),
                                   [&](const Mention& o) { return o.main && o.word == m->word; })) &&
@@ -8921,6 +8995,16 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     look_up(got.word).filmable && !look_up(got.word).creature && figure != got.word &&
                     !m.person)
                     figures[figure] = got.word;
+                // "The pickers arrive. They are three sisters from the village": "the sisters" said after
+                // are the pickers.
+                // (Not some of them: "Most of them are porters".)
+                if (s.pronoun > 1 && s.pron == "they" && m.person && got.members.empty() &&
+                    known_noun(got.word))
+                    for (auto [sk, ni] : f.complements)
+                        if (const Noun& cn = f.nouns[static_cast<std::size_t>(ni)];
+                            sk == static_cast<int>(k) && cn.known && cn.number > 1 && is_person(cn.kinds) &&
+                            cn.word != got.word && !plain_person(got.word))
+                            many_said_as[cn.word] = got.word;
             } else if (s.noun >= 0) {
                 const Noun& n = f.nouns[static_cast<std::size_t>(s.noun)];
                 m.word = n.word;
@@ -8940,6 +9024,9 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                         if (f.p.words[static_cast<std::size_t>(d)].low == "each" ||
                             f.p.words[static_cast<std::size_t>(d)].low == "every")
                             m.head_number = 2;
+                if (const auto again = many_said_as.find(n.word);
+                    again != many_said_as.end() && m.film && s.kind_word && n.number > 1)
+                    m.word = again->second;
                 if (const auto fig = figures.find(n.word); fig != figures.end() && m.film && s.kind_word) {
                     m.word = fig->second;
                     m.creature = m.person = false;
@@ -9727,8 +9814,12 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 // ("The shower passes", "a shower sweeps across the field": a fixture said to go from place
                 // to place is the weather its other sense is.) (On its way past: "sweeps across", "passes
                 // on", "passes, and", "passes as quickly as it came"; not "the shower drips in the corner".)
+                // (Or gone by: "the shower has passed", "by four the shower had cleared".)
                 static const std::set<std::string, std::less<>> on_its_way{
-                    "across", "over", "through", "past", "away", "on", "off", "along", "by", "as", "and"};
+                    "across", "over",  "through", "past", "away", "on",
+                    "off",    "along", "by",      "as",   "and",  "down"};
+                static const std::set<std::string, std::less<>> gone_by{"passed", "gone", "cleared", "moved",
+                                                                        "blown"};
                 // (Or said beside the weather: "a grey cloud comes over, and a sharp shower rattles on the
                 // roofs".)
                 const auto weather_said = [&] {
@@ -9748,6 +9839,9 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                             (((e.plural ? !s_form(words[i][k + 1]) : s_form(words[i][k + 1])) &&
                               motion_verb(words[i][k + 1]) &&
                               (k + 2 == words[i].size() || on_its_way.count(words[i][k + 2]))) ||
+                             ((words[i][k + 1] == "has" || words[i][k + 1] == "had" ||
+                               words[i][k + 1] == "have") &&
+                              k + 2 < words[i].size() && gone_by.count(words[i][k + 2])) ||
                              weather_said()))
                             for (std::size_t t = 0; t < told.size() && best == told.size(); ++t)
                                 if (const Entry& one = look_up(told[t].key);

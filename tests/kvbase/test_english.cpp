@@ -2664,6 +2664,17 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Behind them come carts, vans with trailers, and a tractor pulling a wagon.",
           "Two cart horses led by a boy come up the lane."},
          {"porter", "elder", "-", "cart", "-", "grocer", "cheese", "cart+van+tractor", "horse"}},
+        // Many people said to be others are theirs again by that word; a noun with a clause of its own
+        // after it, no speaker; a thing taken from somewhere, not where from; the weather's shower gone
+        // by; kin set off with names, of many and after "and", leaves each the word first said.
+        {{"The drovers come down the lane.", "They are two brothers from the hill farm.",
+          "The brothers shout at the cattle.",
+          "The girls sing softly in a language the farmer has never learned.",
+          "Greta takes a small pot from the shelf, and it stands up on the bench.",
+          "By noon the shower has passed, and the lane shines.", "Three men and a girl work the boat.",
+          "The men are cousins, Ivo and Marek, and the girl is their sister, Lena.", "Ivo hauls the net.",
+          "Lena coils the rope."},
+         {"drover", "drover", "drover", "girl", "woman+pot", "-", "man+girl", "man+girl", "man", "girl"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
