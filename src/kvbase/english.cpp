@@ -2455,7 +2455,9 @@ Parse with_stand_ins(const std::string& text, Parse p) {
             // (A group said as many, "the crew stop work", leaves its verb unlinked however far off the gap
             // is.)
             // (A plural said is no singular's stand-in; a singular may be said of many: "the crew warm".)
-            if ((by_unlinked || (e.group && !e.plural)) && noun_like && e.known && !is_have(w.low)) as_noun(i);
+            if ((by_unlinked || (e.group && !e.plural)) && noun_like && e.known && !is_have(w.low) &&
+                !is_subordinator(w.low) && w.low != "who" && w.low != "which")
+                as_noun(i);
         }
         Parse best;
         bool found = false;
@@ -2905,6 +2907,12 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
         if (l[i] == ",") listed = thing_opens(i + 1, true) || (l[i + 1] == "and" && thing_opens(i + 2, true));
     }
     listed = listed && joined;
+    // (Nor what is said of the thing's own parts, each doing something: "come the cows, their bells clanking
+    // and their breath smoking".)
+    for (std::size_t i = end; listed && i + 2 < l.size(); ++i)
+        if ((l[i] == "," || l[i] == "and") && possessive_number(l[i + 1]))
+            for (std::size_t j = i + 2; j < l.size() && j <= i + 4 && l[j] != "," && l[j] != "and"; ++j)
+                if (l[j].ends_with("ing") && verb_form(l[j])) listed = false;
     // Not one thing said again ("stands the oldest glasshouse, a tall frame of wood and glass") or its kinds
     // ("live his birds, a peregrine, two hawks and a merlin"): a list's "and" is between its things, not in
     // a phrase of what one is made of or has, and no thing after the first is a sort of the first.
@@ -2955,7 +2963,24 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
         if (how == Turn::beside) again += " ,";
         again += " " + (how == Turn::listed ? verb_said_of_many : t[verb]);
         add(0, verb - (l[verb - 1] == "," ? 1 : 0), true);
-        add(how == Turn::alone ? end : last, t.size(), false);
+        // ("Above their heads hang the bells, and on a ledge sits a pair of kestrels": a clause "and" joins
+        // that says its place first too is turned as well.)
+        bool tail_turned = false;
+        if (how == Turn::alone && end + 2 < t.size() && l[end] == "," && l[end + 1] == "and") {
+            std::string tail;
+            for (std::size_t i = end + 2; i < t.size(); ++i)
+                tail += (tail.empty() ? "" : " ") + (i == end + 2 ? t[i].substr(0, 1) : "") +
+                        (i == end + 2 ? t[i].substr(1) : t[i]);
+            tail[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(tail[0])));
+            Parse tail_out;
+            std::string tail_said;
+            if (place_said_first(tail, parse(tail), tail_out, tail_said)) {
+                tail_said[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(tail_said[0])));
+                again += " , and " + tail_said;
+                tail_turned = true;
+            }
+        }
+        if (!tail_turned) add(how == Turn::alone ? end : last, t.size(), false);
         // (A noun the grammar lacks, "shelves", may leave the words turned round unlinked: read with its
         // stand-in.)
         Parse x = parse(again);
@@ -2991,6 +3016,9 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
             // (Or of a clause said of a noun: "the same slate that was cut from the hill".)
             bool own_clause = at < x.words.size() && (x.words[at].low == "that" ||
                                                       x.words[at].low == "which" || x.words[at].low == "who");
+            // (Or of a clause "and" joins after the place: its own subject.)
+            for (std::size_t i = thing_words + 2; i + 1 < at && i + 1 < x.words.size(); ++i)
+                if (x.words[i].low == "," && x.words[i + 1].low == "and") own_clause = true;
             for (std::size_t i = thing_words + 1; i <= at && i < x.words.size(); ++i)
                 if (is_subordinator(x.words[i].low)) own_clause = true;
             // (Or one "with" leads, what is said of it after: "with its back doors tied shut".)
@@ -4699,6 +4727,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // Nor is a pronoun, though the grammar tags it as a noun ("the older of them is"), nor an article
         // a stand-in put back left as one ("a hard rain").
         if (personal_pronoun(w.low) || w.low == "a" || w.low == "an" || w.low == "the") continue;
+        // (Nor a word of who or which the grammar left unlinked: "his two collies, Jess and Moss, who
+        // know".)
+        if (w.low == "who" || w.low == "which" || w.low == "whom" || w.low == "whose") continue;
         // Nor a word that says what a thing is like, set after another by a comma: "a long, patient face",
         // which the grammar may read as a noun and its verb.
         if (i >= 3 && i + 1 < nw && adjective(w.low) && p.words[i - 1].low == "," &&
@@ -6708,6 +6739,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         static const kv::re::Pattern called_is(
             "^(?:[Aa]n?|[Tt]he) (?:[a-z-]+,? ){0,3}?[a-z]+ (?:called|named) " + NAME + "(?: (" + SURNAME +
             "))?,?" + IS);
+        // ("Across the bench, her brother Alun works as a dresser": kin, then the name, then what that one
+        // is.)
+        static const kv::re::Pattern kin_name_is("(?:^|, )(?:[Hh]is|[Hh]er|[Tt]heir) (?:[a-z-]+ )?([a-z]+) " +
+                                                 NAME + "(?: (" + SURNAME + "))?" + AND + IS);
         // ("Now he is a dealer himself": a word that says when or how may come first.)
         // ("At twenty-nine she is the youngest diver": or a phrase of when.)
         static const kv::re::Pattern pronoun_is(
@@ -7055,6 +7090,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 say(m->group(1), m->participated(2) ? m->group(2) : "", role_in(m->group(3)));
             if (auto m = who_then_is.search(s))
                 say(m->group(1), m->participated(2) ? m->group(2) : "", role_in(m->group(3)));
+            if (auto m = kin_name_is.search(s); m && kin(look_up(m->group(1))) && a_person_name(m->group(2)))
+                say(m->group(2), m->participated(3) ? m->group(3) : "", role_in(m->group(4)));
             if (auto m = and_name_is.search(s); m && a_person_name(m->group(1)))
                 say(m->group(1), m->participated(2) ? m->group(2) : "", role_in(m->group(3)));
             if (auto m = name_is.search(s)) {
@@ -7489,13 +7526,14 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             if (!nameable(role)) break;
             // ("The burner, an old man called Walter,": a thing that opens the sentence, set beside what the
             // name is given to, is that one, whatever else the lexicon calls it; "the conductor comes in, a
-            // small man ...", "the watchman stays on board, a retired sailor named Bill": or after its verb.)
+            // small man ...", "the watchman stays on board, a retired sailor named Bill": or after its verb;
+            // "the farmer who drives it, a broad woman called Anneke,": or a clause of who it is.)
             if (auto r = kv::re::search(
                     "(?:^|" + BEFORE +
                         "(?:[a-z]+'s )?(?:[a-z]+ )??|(?:^|\\s)(?:[A-Z][a-z]+'s|[Tt]he [a-z]+s') (?:[a-z]+ "
                         ")??)"
                         "(?!(?:two|three|four|five|six|both|all)\\b)([a-z]+)(?: of the (?:[a-z-]+ "
-                        ")?[a-z]+)?(?: "
+                        ")?[a-z]+)?(?: (?:who|that) [a-z]+s(?: it| them| (?:the|an?) [a-z]+)?)?(?: "
                         "[a-z]+s(?: in| "
                         "out| up| down| over| back| along| "
                         "past| on board| aboard| behind| ashore| home)?(?: first| last| again| too| now| "
@@ -7589,9 +7627,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // ("... with his dog, Gwen.": the sentence's end closes it.)
         // ("... to the post with his dog, Gwen": the dog's, not the post's.)
         // ("At nine o'clock, Nell,": a time, not a clock.)
+        // ("the miller, her husband Tom,": kin said before the name set off leaves it the thing's.)
         static const kv::re::Pattern set_off(
-            "(?<!')\\b([a-z]+)(?: (?:with|in|from) (?:the|an?|his|her|their) [a-z]+)?, " + NAME +
-            "(?: and (?:(?:his|her|their) [a-z]+ )?" + NAME + ")?(?:,|(?=[.!?;]\"?$))");
+            "(?<!')\\b([a-z]+)(?: (?:with|in|from) (?:the|an?|his|her|their) [a-z]+)?, "
+            "(?:(?:his|her|their) (?:husband|wife|son|daughter|brother|sister|father|mother|nephew|niece|"
+            "cousin|uncle|aunt|grandson|granddaughter|grandfather|grandmother) )?" +
+            NAME + "(?: and (?:(?:his|her|their) [a-z]+ )?" + NAME + ")?(?:,|(?=[.!?;]\"?$))");
         for (std::size_t from = 0; auto a = set_off.search(said, from);) {
             // (Not the place said first, where the name has a thing of its own set beside it: "Beside the
             // shop, Joy, the postwoman,", "Out in the paddock, Hector, a lurcher,", "At the bench, Ruth, his

@@ -921,6 +921,39 @@ const Entry& look_up(std::string_view noun) {
                 e.plural = plural;
             }
         }
+        // A signal the lexicon defines as a thing one films ("buoy": a float attached by rope to the seabed)
+        // is that thing; a film shows the buoy, not what it tells.
+        if (e.known && !e.filmable && !e.creature &&
+            std::find(e.kinds.begin(), e.kinds.end(), "signal") != e.kinds.end()) {
+            std::string w = joined(e.base);
+            if (IndexPtr idx = noun_index(w)) {
+                std::string gloss;
+                if (SynsetPtr ss = read_synset(NOUN, idx->offset[0], nullptr)) {
+                    if (ss->defn) gloss = ss->defn;
+                    free_synset(ss);
+                }
+                free_index(idx);
+                // (The definition's first thing after its article, past words of what sort: "a float".)
+                const std::vector<std::string> ws = kv::re::findall("[a-z-]+|[;,(]", gloss);
+                for (std::size_t i = 0; i + 1 < ws.size(); ++i) {
+                    if (ws[i] != "a" && ws[i] != "an") continue;
+                    for (std::size_t j = i + 1; j < ws.size() && j <= i + 3; ++j) {
+                        if (ws[j] == ";" || ws[j] == "," || ws[j] == "(") break;
+                        if (ws[j] == e.base) break;
+                        const Entry head = look_up_locked(ws[j]);
+                        if (!head.known || head.abstract) continue;
+                        if (head.filmable && !head.creature && !head.natural) {
+                            e.filmable = true;
+                            e.abstract = false;
+                            e.kinds.insert(e.kinds.begin(), head.kinds.begin(), head.kinds.end());
+                            e.kinds.insert(e.kinds.begin(), head.base);
+                        }
+                        break;
+                    }
+                    break;
+                }
+            }
+        }
         // "Café", "cafés": a word written with its marks, which the lexicon has without them; it keeps them.
         if (!e.known &&
             std::any_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))

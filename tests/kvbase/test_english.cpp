@@ -2675,6 +2675,22 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The men are cousins, Ivo and Marek, and the girl is their sister, Lena.", "Ivo hauls the net.",
           "Lena coils the rope."},
          {"drover", "drover", "drover", "girl", "woman+pot", "-", "man+girl", "man+girl", "man", "girl"}},
+        // Kin before a name, then work said of it; kin before a name set off after work; a clause "and"
+        // joins that says its place first too; work with a clause of who set off before a plain man's
+        // name; a signal the lexicon defines as a thing one films; a word of who the grammar leaves
+        // unlinked, no thing; what the thing's own parts do, said after it, no list of things.
+        {{"In the yard, his sister Elin works as a carter, loading the sacks.", "She whistles to the horse.",
+          "At dawn the baker, his wife Marta, lights the oven.", "Marta kneads the dough.",
+          "Above the stalls hang the lamps, and on a beam by the door sits a pair of swallows.",
+          "The man who sweeps it, a thin old fellow called Brann, has worked here for years.",
+          "Brann leans on his broom.", "Out in the bay, the buoys rock on the swell.",
+          "Out in the barn wait her two spaniels, Bran and Tess, who know from the sound of the gate that "
+          "the "
+          "day has begun.",
+          "They are brown dogs.",
+          "Up the lane come the goats, their bells ringing and their kids running behind."},
+         {"carter", "carter", "baker", "baker", "lamp+swallow", "man", "man", "buoy", "spaniel", "spaniel",
+          "goat"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
