@@ -609,6 +609,13 @@ Parse parse(const std::string& text) {
             },
             said);
     }
+    // "The boat slides through at walking pace": how fast, which the grammar reads with "pace" a verb; said
+    // as one word of how, it says as much of the boat.
+    {
+        static const kv::re::Pattern at_a_pace(
+            R"(\bat (?:an? )?(?:[a-z]+ing|steady|slow|gentle|brisk|fast|easy|even|good) pace\b)");
+        said = at_a_pace.sub([](const kv::re::Match&) { return std::string("slowly"); }, said);
+    }
     // "Round and round the rink the skaters go": a word of where said twice before its place, which the
     // grammar reads as a noun joined to another; said once, it says where they go.
     {
@@ -2750,7 +2757,12 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
     };
     const bool clause_first = l[0] == "where";
     const bool when_first = (l[0] == "then" || l[0] == "now" || l[0] == "soon") && leads(1);
-    if (!leads(0) && !clause_first && !when_first) return false;
+    // ("Moored at the town quay is the dredger", "tangled in the ooze is an old bicycle": where the thing
+    // lies, said by how it came to be there.)
+    const bool participle_first =
+        (l[0].ends_with("ed") || l[0] == "hidden" || l[0] == "hung") && verb_form(l[0]) &&
+        (leads(1) || ((l[1] == "up" || l[1] == "out" || l[1] == "away" || l[1] == "down") && leads(2)));
+    if (!leads(0) && !clause_first && !when_first && !participle_first) return false;
     std::size_t verb = 0;
     bool in_clause = clause_first;
     for (std::size_t i = 1; i + 2 < l.size() && verb == 0; ++i) {
@@ -7726,8 +7738,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             // of how it is ("the shop cat, Bruno, fat and grey").
             const std::string after = said.substr(static_cast<std::size_t>(a->end(0)));
             const auto how_it_is = kv::re::match("^ ([a-z]+)(?:,| and\\b| or\\b|[.!?])", after);
+            // (So do a clause of who and a participle's phrase said of it: "her deckhand, Emeka, who is
+            // nineteen", "his granddaughter, Ellie, dragging a sledge".)
+            const auto doing = kv::re::match("^ ([a-z]+ing) ", after);
             const bool beside =
-                kv::re::match("^ (?:an?|the) ", after).has_value() ||
+                kv::re::match("^ (?:an?|the|who|whose|which) ", after).has_value() ||
+                (doing && verb_form(doing->group(1))) ||
                 (how_it_is && adjective(how_it_is->group(1)) && more_modifier_than_verb(how_it_is->group(1)));
             said = said.substr(0, static_cast<std::size_t>(a->end(1))) + (beside ? "," : "") + after;
         }

@@ -2691,6 +2691,12 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Up the lane come the goats, their bells ringing and their kids running behind."},
          {"carter", "carter", "baker", "baker", "lamp+swallow", "man", "man", "buoy", "spaniel", "spaniel",
           "goat"}},
+        // Where a thing lies said by how it came there, before the verb; a name set off before a clause of
+        // who; how fast, said with "pace".
+        {{"Moored at the town wharf is the dredger, a squat grey boat with a crane on its deck.",
+          "The baker comes in.", "Behind him walks his nephew, Tam, who is twelve and still sleepy.",
+          "The skiff slides through the reeds at walking pace, and the heron lifts."},
+         {"dredger", "baker", "nephew", "skiff+heron"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
