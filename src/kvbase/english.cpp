@@ -1708,14 +1708,16 @@ Parse parse(const std::string& text) {
             // A verb of saying with its subject after it ("..., says Tom") follows a comma or a quote;
             // elsewhere that reading takes what the verb acts on for its speaker ("she had never held a
             // plane").
+            const auto after_comma_or_quote = [&](std::size_t w) {
+                const std::string before = split_word(linkage_get_word(lk, w - 1)).low;
+                return before == "," || before == "\"" || before == "'" || before == "\xe2\x80\x9d" ||
+                       before == "\xe2\x80\x99";
+            };
             for (int j = 0; j < links; ++j) {
                 if (!inverted_label(linkage_get_link_label(lk, j))) continue;
                 const std::size_t v = linkage_get_link_lword(lk, j);
                 if (v < 2 || split_word(linkage_get_word(lk, v)).tag.rfind("q", 0) != 0) continue;
-                const std::string before = split_word(linkage_get_word(lk, v - 1)).low;
-                if (before != "," && before != "\"" && before != "'" && before != "\xe2\x80\x9d" &&
-                    before != "\xe2\x80\x99")
-                    odd += 2;
+                if (!after_comma_or_quote(v)) odd += 2;
             }
             // So with a verb of saying whose subject comes first, what is said before it: that follows a
             // comma or a quote too ("..., the grower says"), not a noun a clause is said of ("in a language
@@ -1740,11 +1742,7 @@ Parse parse(const std::string& text) {
                         if (linkage_get_link_rword(lk, d) == linkage_get_link_lword(lk, k) &&
                             std::string_view(linkage_get_link_label(lk, d)).rfind("D", 0) == 0)
                             first = std::min(first, linkage_get_link_lword(lk, d));
-                    if (first < 2) continue;
-                    const std::string before = split_word(linkage_get_word(lk, first - 1)).low;
-                    if (before != "," && before != "\"" && before != "'" && before != "\xe2\x80\x9d" &&
-                        before != "\xe2\x80\x99")
-                        odd += 2;
+                    if (first >= 2 && !after_comma_or_quote(first)) odd += 2;
                 }
             }
             int score = (has_subject ? 0 : 1000) + odd + (declared ? 0 : 1);
@@ -2463,7 +2461,7 @@ Parse with_stand_ins(const std::string& text, Parse p) {
             // is.)
             // (A plural said is no singular's stand-in; a singular may be said of many: "the crew warm".)
             if ((by_unlinked || (e.group && !e.plural)) && noun_like && e.known && !is_have(w.low) &&
-                !is_subordinator(w.low) && w.low != "who" && w.low != "which")
+                !is_subordinator(w.low))
                 as_noun(i);
         }
         Parse best;
@@ -2980,9 +2978,7 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
         bool tail_turned = false;
         if (how == Turn::alone && end + 2 < t.size() && l[end] == "," && l[end + 1] == "and") {
             std::string tail;
-            for (std::size_t i = end + 2; i < t.size(); ++i)
-                tail += (tail.empty() ? "" : " ") + (i == end + 2 ? t[i].substr(0, 1) : "") +
-                        (i == end + 2 ? t[i].substr(1) : t[i]);
+            for (std::size_t i = end + 2; i < t.size(); ++i) tail += (tail.empty() ? "" : " ") + t[i];
             tail[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(tail[0])));
             Parse tail_out;
             std::string tail_said;
