@@ -4148,7 +4148,9 @@ Parse read_parse(const std::string& text) {
                 }
             }
             const Entry& of = look_up(head);
-            if (e.known && !e.filmable && e.measure && (!of.known || of.creature)) {
+            // (Not "of" how many: "the crew of five arrive".)
+            if (e.known && !e.filmable && e.measure && (!of.known || of.creature) &&
+                !number_word(lower_ascii(m->group(2)))) {
                 std::string again = text.substr(0, static_cast<std::size_t>(m->start(0))) +
                                     text.substr(static_cast<std::size_t>(m->end(0)));
                 again.insert(static_cast<std::size_t>(m->start(0)), "the ");
@@ -4159,16 +4161,22 @@ Parse read_parse(const std::string& text) {
     }
     // "A crew of twenty climbs down": the grammar reads the number and the verb as one noun; the group is
     // read without how many it holds.
+    // (Or a plain verb, said of the many: "the crew of five arrive", which the grammar reads as the number's;
+    // read so, the number is no subject however the rest then reads.)
     if (auto m =
-            kv::re::search(R"((?i)\b(?:a|an|the)\s+[a-z]+(\s+of\s+([a-z]+|[0-9]+))\s+([a-z]+s)\b)", text);
-        m && number_word(lower_ascii(m->group(2))) && s_form(lower_ascii(m->group(3))) && [&] {
-            const Entry& after = look_up(m->group(3));
+            kv::re::search(R"((?i)\b(?:a|an|the)\s+([a-z]+)(\s+of\s+([a-z]+|[0-9]+))\s+([a-z]+)\b)", text);
+        m && number_word(lower_ascii(m->group(3))) &&
+        (s_form(lower_ascii(m->group(4))) || verb_base(lower_ascii(m->group(4)))) && [&] {
+            const Entry& after = look_up(m->group(4));
             return !(after.known && (after.creature || after.filmable));
         }()) {
-        const std::string again = text.substr(0, static_cast<std::size_t>(m->start(1))) +
-                                  text.substr(static_cast<std::size_t>(m->end(1)));
-        Parse p2 = parse(again);
-        if (has_subject(p2) && p2.odd <= p.odd && nulls(p2) <= nulls(p)) p = std::move(p2);
+        const std::string again = text.substr(0, static_cast<std::size_t>(m->start(2))) +
+                                  text.substr(static_cast<std::size_t>(m->end(2)));
+        // (Read then with all the mends above, which the words without the number may want.)
+        const bool number_read_as_subject = subject_at(p, lower_ascii(m->group(3)), false);
+        Parse p2 = number_read_as_subject ? read_parse(again) : parse(again);
+        if (has_subject(p2) && ((p2.odd <= p.odd && nulls(p2) <= nulls(p)) || number_read_as_subject))
+            p = std::move(p2);
     }
     {
         // An opening phrase set off by a comma holds no main clause's subject ("High on the hill, the ewes
@@ -4426,6 +4434,13 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 --cut;
             Parse p2 =
                 read_parse(text.substr(0, cut) + keep + text.substr(static_cast<std::size_t>(m->end(0))));
+            if (has_subject(p2) && flaws(p2) <= flaws(f.p)) f.p = std::move(p2);
+        }
+        // ("Thread by thread, the new cloth creeps": so is one said first, the sentence's own first word.)
+        static const kv::re::Pattern first_by_first(
+            "^([A-Z][a-z]+) (?:after|by|upon) ([a-z]+),? (?=[A-Za-z])");
+        if (auto m = first_by_first.search(text); m && lower_ascii(m->group(1)) == m->group(2)) {
+            Parse p2 = read_parse(kv::text::capitalize(text.substr(static_cast<std::size_t>(m->end(0)))));
             if (has_subject(p2) && flaws(p2) <= flaws(f.p)) f.p = std::move(p2);
         }
     }
@@ -5437,11 +5452,24 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // ("A blanket of snow", "a carpet of leaves": a covering said of a stuff of nature is that stuff; so
         // is a piece of it, "a strip of night sky", and a measure of it, "patches of blue sky", that is no
         // holder.)
+        // (Not a made thing of its own said of what it is built of, whatever group some sense of it names:
+        // "a church of grey flint", "a house of stone".)
+        const auto built_of = [&](const Entry& of) {
+            const auto has = [](const std::vector<std::string>& k, const char* x) {
+                return std::find(k.begin(), k.end(), x) != k.end();
+            };
+            // (Not a heap some sense of it is: "the great mound of salt".)
+            return head.filmable && !head.natural && !head.part && !piece_of_a_whole(head.kinds) && !layer &&
+                   !holds && !has(head.other_kinds, "collection") && !of.plural && !has(of.kinds, "liquid") &&
+                   !has(of.kinds, "fluid") &&
+                   (has(of.kinds, "material") || has(of.kinds, "alloy") ||
+                    has(of.kinds, "metallic element") || has(of.other_kinds, "building material"));
+        };
         if (ni >= 0 && (head.part || piece_of_a_whole(head.kinds) || (head.measure && !holds) || layer))
             for (int j : of_what(w))
                 if (const Entry& of = look_up(p.words[static_cast<std::size_t>(j)].low);
                     of.known && !of.filmable && !of.creature && (!head.measure || !of.abstract) &&
-                    links_of(p, j, "D", true).empty() &&
+                    !built_of(of) && links_of(p, j, "D", true).empty() &&
                     (f.noun_at[static_cast<std::size_t>(j)] < 0 ||
                      !f.nouns[static_cast<std::size_t>(f.noun_at[static_cast<std::size_t>(j)])].creature))
                     return j;
@@ -6117,7 +6145,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             bool own_thing =
                 people_group || (some_of && held >= 0) ||
                 held >= 0 && f.nouns[static_cast<std::size_t>(held)].film &&
-                    (!held_entry.part || set_beside.count(f.nouns[static_cast<std::size_t>(held)].word) ||
+                    // (Nor one whose usual sense is a creature, some other a part: "Lucy's calf".)
+                    (!held_entry.part || held_entry.creature ||
+                     set_beside.count(f.nouns[static_cast<std::size_t>(held)].word) ||
                      (f.nouns[static_cast<std::size_t>(held)].creature &&
                       f.nouns[static_cast<std::size_t>(held)].first <
                           f.nouns[static_cast<std::size_t>(held)].head)) &&
@@ -6250,8 +6280,14 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                     for (int d : links_of(p, n.head, "D", true))
                         if (is_definite(p.words[static_cast<std::size_t>(d)].low)) s.kind_word = n.known;
                 // "The children of the village": ones the words say apart, not those said before.
+                // (Not "of" how many they are: "the crew of five".)
+                const auto of_how_many = [&](int of) {
+                    const std::size_t at = static_cast<std::size_t>(of) + 1;
+                    return at < nw && number_word(p.words[at].low) && (at + 1 >= nw || f.noun_at[at + 1] < 0);
+                };
                 for (int of : links_of(p, n.head, "M", false))
-                    if (p.words[static_cast<std::size_t>(of)].low == "of") s.kind_word = false;
+                    if (p.words[static_cast<std::size_t>(of)].low == "of" && !of_how_many(of))
+                        s.kind_word = false;
                 if (s.kind_word) {
                     // "The males", "the young": a sort of animal so wide it means the creatures said before;
                     // "the whole flock": a group of them.
@@ -6271,8 +6307,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 } else if (!n.film && social_group(look_up(p.words[static_cast<std::size_t>(n.head)].low))) {
                     // "A young couple from a farm are buying": a group of people said anew, not "of" whom.
                     const std::vector<int> ofs = links_of(p, n.head, "M", false);
-                    if (std::none_of(ofs.begin(), ofs.end(),
-                                     [&](int o) { return p.words[static_cast<std::size_t>(o)].low == "of"; }))
+                    if (std::none_of(ofs.begin(), ofs.end(), [&](int o) {
+                            return p.words[static_cast<std::size_t>(o)].low == "of" && !of_how_many(o);
+                        }))
                         s.group = true;
                 }
                 if (n.number == 1 && p.words[static_cast<std::size_t>(verb)].low.size() > 0) {
@@ -6640,7 +6677,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     static const std::string SUBJECT_IS =
         "^(?:(?:Here|There|Today|Tonight|Now),? )?(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Ii]ts|[Oo]ur|(?:[Tt]he "
         ")?[A-Za-z]+'s) "
-        "(?:[a-z-]+ )?([a-z]+) "
+        "(?:[a-z-]+ )?(?!(?:here|there)\\b)([a-z]+) "
         "(?:of (?:the|this|that) (?:[a-z-]+ )?[a-z]+ (?:out |in )?|on [a-z]+ |(?:at|in|on) the [a-z]+ |here "
         "|there )?(?:who [a-z]+(?: "
         "(?!is\\b|was\\b)[a-z]+){0,3} )?"
@@ -7541,7 +7578,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                         "(?:[a-z]+'s )?(?:[a-z]+ )??|(?:^|\\s)(?:[A-Z][a-z]+'s|[Tt]he [a-z]+s') (?:[a-z]+ "
                         ")??)"
                         "(?!(?:two|three|four|five|six|both|all)\\b)([a-z]+)(?: of the (?:[a-z-]+ "
-                        ")?[a-z]+)?(?: (?:who|that) [a-z]+s(?: it| them| (?:the|an?) [a-z]+)?)?(?: "
+                        ")?[a-z]+| " +
+                        FROM_WHERE +
+                        ")?(?: (?:who|that) [a-z]+s(?: it| them| (?:the|an?) [a-z]+)?)?(?: "
                         "[a-z]+s(?: in| "
                         "out| up| down| over| back| along| "
                         "past| on board| aboard| behind| ashore| home)?(?: first| last| again| too| now| "
@@ -8937,6 +8976,12 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 number_strict = false;
                 of_a_body = false;
                 each_one = false;
+                // "The other four are the rockers": many said by how many are who the copula says they are,
+                // by their work (not "the two are sisters").
+                if (const std::string& w = f.p.words[static_cast<std::size_t>(s.word)].low;
+                    !s.expletive && number_word(w) && w != "one" && kind_said && is_person(kinds_of(kind)) &&
+                    !plain_person(kind) && !kin(look_up(kind)))
+                    got = {kind, static_cast<long>(si), {}};
                 // "In a few weeks they will hatch into small snails": what eggs hatch into, grow into or turn
                 // into is what the sentence is about.
                 if (!s.expletive && !got.word.empty() && !look_up(got.word).creature)
@@ -9258,7 +9303,9 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                            std::find_if(f.complements.begin(), f.complements.end(),
                                         [&](const auto& sc) { return sc.first == static_cast<int>(k); });
                        c != f.complements.end() &&
-                       adjective(f.p.words[static_cast<std::size_t>(s.word)].low) &&
+                       // (Or by how many: "the other four are the rockers".)
+                       (adjective(f.p.words[static_cast<std::size_t>(s.word)].low) ||
+                        number_word(f.p.words[static_cast<std::size_t>(s.word)].low)) &&
                        f.nouns[static_cast<std::size_t>(c->second)].known &&
                        f.nouns[static_cast<std::size_t>(c->second)].creature) {
                 // "The first to arrive is the coach": one said by a word of order or age is who it is said to
@@ -9995,7 +10042,9 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
     // made thing.
     {
         static const std::set<std::string, std::less<>> rests{
-            "hangs", "hang", "hung", "stands", "stand", "sits", "sit", "lies", "lie", "leans", "lean"};
+            "hangs", "hang", "hung", "stands", "stand", "sits", "sit", "lies", "lie", "leans", "lean",
+            // (Or to make the noise only a made thing that hangs makes: "the old sign creaks".)
+            "creaks", "creak", "creaked"};
         static const std::set<std::string, std::less<>> worked_by_hand{
             "painted", "carved",   "polished",  "stacked",  "nailed",   "bolted", "sewn",     "stitched",
             "woven",   "forged",   "welded",    "glued",    "screwed",  "folded", "wrapped",  "tied",
@@ -10015,6 +10064,17 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                     }))
                     continue;
                 bool rests_there = k + 1 < ws.size() && rests.count(ws[k + 1]);
+                // (Its own words of where or what shape may come between: "a small sign in the shape of a
+                // clock face hangs".)
+                if (!rests_there && k + 2 < ws.size() && opens_a_place(ws[k + 1]))
+                    for (std::size_t j = k + 2; j < ws.size() && j < k + 10; ++j) {
+                        if (rests.count(ws[j])) {
+                            rests_there = true;
+                            break;
+                        }
+                        if (!(is_determiner(ws[j]) || ws[j] == "of" || adjective(ws[j]) || known_noun(ws[j])))
+                            break;
+                    }
                 // (Or said after the verb, with its article and what sort: "hangs a painted sign".)
                 for (std::size_t j = k; !rests_there && j > 0 && j + 3 >= k; --j) {
                     if (rests.count(ws[j - 1])) {

@@ -2697,6 +2697,19 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The baker comes in.", "Behind him walks his nephew, Tam, who is twelve and still sleepy.",
           "The skiff slides through the reeds at walking pace, and the heron lifts."},
          {"dredger", "baker", "nephew", "skiff+heron"}},
+        // A building said of the stone it is built of; a word of no thing that hangs, its shape said
+        // between; a word said twice with "by" first; work said with "here", and with where from before
+        // a name set off; a creature some sense of which is a part; a group of how many, and how many said
+        // to be their work.
+        {{"A house of grey stone stands at the end of the lane.",
+          "A small sign in the shape of a kettle hangs above the door.",
+          "Stitch by stitch, the new quilt grows on the frame.", "The cook here is a woman called Ailsa.",
+          "Ailsa stirs the soup.",
+          "A carter from the next valley, a broad man called Huw, pulls up in the yard.",
+          "Huw unloads the sacks.", "Megan's calf trots to the gate.", "The ponies wait by the fence.",
+          "The crew of six arrive at the quay, their hands deep in their pockets.",
+          "The other three are the drivers."},
+         {"house", "sign", "quilt", "cook", "cook", "carter", "carter", "calf", "pony", "crew", "driver"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
