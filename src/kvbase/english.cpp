@@ -2460,8 +2460,13 @@ Parse with_stand_ins(const std::string& text, Parse p) {
             // (A group said as many, "the crew stop work", leaves its verb unlinked however far off the gap
             // is.)
             // (A plural said is no singular's stand-in; a singular may be said of many: "the crew warm".)
+            // (Nor an article the lexicon has as a letter, before a creature's word: "On the hill, a snipe
+            // calls", "a" left unlinked.)
+            const bool before_a_creature = is_determiner(w.low) && i + 1 < ws.size() &&
+                                           look_up(ws[i + 1].low).known && look_up(ws[i + 1].low).creature &&
+                                           !more_adjective_than_noun(ws[i + 1].low);
             if ((by_unlinked || (e.group && !e.plural)) && noun_like && e.known && !is_have(w.low) &&
-                !is_subordinator(w.low))
+                !is_subordinator(w.low) && !before_a_creature)
                 as_noun(i);
         }
         Parse best;
@@ -6856,7 +6861,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     !(verb_form(ws[i + 1]) && !known_noun(ws[i + 1])))
                     continue;
                 if (w == "," || ++words > 6) break;
-                named_nothing = named_nothing && (!known_noun(w) || adjective(w) || adverb(w));
+                // (A word for someone the lexicon has as an adjective too names one: "her assistant, and".)
+                named_nothing =
+                    named_nothing &&
+                    (!known_noun(w) || ((adjective(w) || adverb(w)) &&
+                                        !(is_person_word(look_up(w).base) && !more_adjective_than_noun(w))));
                 // ("Mia, who is ten and helps him": the next clause says no more of what she is.)
                 // (Nor a noun a preposition leads: "she has been put in charge of the tin", "he is at work".)
                 if (w == "who" || w == "that" || w == "like" || w == "than" || w == "to" || w == "and" ||
@@ -7419,7 +7428,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                                     said);
             m && (!m->participated(2) || nameable(m->group(2))) && !bound.count(m->group(3))) {
             const std::string name = m->group(3);
-            if (auto s = settled.find(name); s != settled.end())
+            // (Work said there is the name's, whoever the pronoun meant: "He is a retired bricklayer called
+            // Harold".)
+            if (m->participated(2) && m->group(1) != "It" && is_person_word(look_up(m->group(2)).base) &&
+                work_word(look_up(m->group(2))) && !plain_person(look_up(m->group(2)).base))
+                bound[name] = {the(m->group(2)), false};
+            else if (auto s = settled.find(name); s != settled.end())
                 bound[name] = {s->second, false};
             else
                 bound[name] = {lower_ascii(m->group(1)), true};
@@ -7607,6 +7621,20 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 role = first;
                 if (people && is_person_word(c->group(1))) people->insert(look_up(role).base);
             }
+            // ("A man named Ade, a fisherman from the village,": work set off after the name is a plain
+            // one's.)
+            if (plain_person(look_up(role).base))
+                if (auto work = kv::re::match("^, (?:an?|the) (?:[a-z-]+ ){0,2}?([a-z]+)(?=,| who\\b| "
+                                              "from\\b| of\\b| at\\b| in\\b)",
+                                              said.substr(static_cast<std::size_t>(c->end(0))));
+                    work && nameable(work->group(1)) && is_person_word(look_up(work->group(1)).base) &&
+                    work_word(look_up(work->group(1))) && !plain_person(look_up(work->group(1)).base)) {
+                    role = work->group(1);
+                    // (So is the sentence's own word for them.)
+                    said = said.substr(0, static_cast<std::size_t>(c->start(1))) + role +
+                           said.substr(static_cast<std::size_t>(c->end(1)));
+                    continue;
+                }
             bound[c->group(2)] = {the(role), false};
             if (!c->group(3).empty()) full_names[c->group(2) + c->group(3)] = c->group(2);
             if (c->participated(4)) bound[c->group(4)] = {the(role), false};
@@ -7670,13 +7698,14 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 b->second = {the(one->group(1)), false};
         // "the old farmer, Tom, has ...": the name set off by commas after its thing.
         // ("her two growers, Sam and Nell,": a name each.)
-        // ("The boy with the net, Sam,": the boy's.)
+        // ("The boy with the net, Sam,": the boy's; "two sisters from the end cottage, Rosie and May,": the
+        // sisters'.)
         // ("... with his dog, Gwen.": the sentence's end closes it.)
         // ("... to the post with his dog, Gwen": the dog's, not the post's.)
         // ("At nine o'clock, Nell,": a time, not a clock.)
         // ("the miller, her husband Tom,": kin said before the name set off leaves it the thing's.)
         static const kv::re::Pattern set_off(
-            "(?<!')\\b([a-z]+)(?: (?:with|in|from) (?:the|an?|his|her|their) [a-z]+)?, "
+            "(?<!')\\b([a-z]+)(?: (?:with|in|from) (?:the|an?|his|her|their) (?:[a-z-]+ )?[a-z]+)?, "
             "(?:(?:his|her|their) (?:husband|wife|son|daughter|brother|sister|father|mother|nephew|niece|"
             "cousin|uncle|aunt|grandson|granddaughter|grandfather|grandmother) )?" +
             NAME + "(?: and (?:(?:his|her|their) [a-z]+ )?" + NAME + ")?(?:,|(?=[.!?;]\"?$))");
@@ -8278,6 +8307,8 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
         int not_subject = -1;
         // A possessive said of a part of a body ("their hooves") is a creature's.
         bool of_a_body = false;
+        // ... and one only animals have ("their hooves", "its wings") is no person's.
+        bool of_an_animal = false;
         // A "his" or "her" said of a made thing.
         bool of_a_tool = false;
         bool subject_it = false;  // resolving the subject "it", not "its"
@@ -8300,11 +8331,14 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     it_after = true;
             // ("He lifts the cloth from Matti's basket": a subject "he" or "she" is no one its own sentence
             // says has a thing after it, where that one's word was given to one name only.)
+            // (Not a sort of thing said by whoever makes it: "a weaver's knot".)
             std::set<std::string> named_after;
             if (at < f.p.words.size() && (f.p.words[at].low == "he" || f.p.words[at].low == "she"))
                 for (const Noun& n : f.nouns)
                     if (const auto named = named_words.find(n.word);
                         n.head > pos && static_cast<std::size_t>(n.head) + 1 < f.p.words.size() &&
+                        f.p.words[static_cast<std::size_t>(n.first) - 1].low != "a" &&
+                        f.p.words[static_cast<std::size_t>(n.first) - 1].low != "an" &&
                         f.p.words[static_cast<std::size_t>(n.head) + 1].low == "'s" &&
                         named != named_words.end() && named->second == 1)
                         named_after.insert(n.word);
@@ -8341,6 +8375,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                         return false;
                 }
                 if (of_a_body && !m.creature && known_noun(m.word)) return false;
+                if (of_an_animal && m.person) return false;
                 // ("A robin follows the old man, waiting for the worms that his spade turns up": a tool said
                 // by "his" or "her" is a person's, where the sentence names one, not an animal's; or where
                 // the sentence before spoke of one of that sex: "Ivy weeds her onions. A robin watches from
@@ -8963,6 +8998,25 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                                     look_up(f.p.words[static_cast<std::size_t>(o)].low).kinds;
                                 if (std::find(k.begin(), k.end(), "body part") != k.end()) of_a_body = true;
                             }
+                // ("Their hooves knock": the subject's own part, one only animals have, is no person's.)
+                {
+                    std::vector<int> parts = links_of(f.p, s.word, "D", false);
+                    if (parts.empty() && f.noun_at[static_cast<std::size_t>(s.word)] >= 0)
+                        parts.push_back(s.word);
+                    if (said == "their" || said == "its")
+                        for (int o : parts) {
+                            const Entry& part = look_up(f.p.words[static_cast<std::size_t>(o)].low);
+                            const auto animal = [&](const std::string& w) {
+                                return look_up(w).known && look_up(w).creature && !is_person(kinds_of(w));
+                            };
+                            if (std::find(part.kinds.begin(), part.kinds.end(), "body part") !=
+                                    part.kinds.end() &&
+                                std::any_of(part.usual_wholes.begin(), part.usual_wholes.end(), animal) &&
+                                std::none_of(part.usual_wholes.begin(), part.usual_wholes.end(),
+                                             [&](const std::string& w) { return is_person(kinds_of(w)); }))
+                                of_an_animal = true;
+                        }
+                }
                 // "Some of them": some of the many said before, never of one.
                 number_strict = said == "them";
                 // ("A rack for the chisels, and each one hangs in its own slot": one of the many this
@@ -8975,6 +9029,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 subject_it = false;
                 number_strict = false;
                 of_a_body = false;
+                of_an_animal = false;
                 each_one = false;
                 // "The other four are the rockers": many said by how many are who the copula says they are,
                 // by their work (not "the two are sisters").
@@ -9468,6 +9523,17 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 const std::vector<std::string>& k = look_up(f.p.words[static_cast<std::size_t>(o)].low).kinds;
                 return std::find(k.begin(), k.end(), "body part") != k.end();
             });
+            of_an_animal = of_a_body && std::any_of(owned.begin(), owned.end(), [&](int o) {
+                               const std::vector<std::string>& wholes =
+                                   look_up(f.p.words[static_cast<std::size_t>(o)].low).usual_wholes;
+                               const auto animal = [&](const std::string& w) {
+                                   return look_up(w).known && look_up(w).creature && !is_person(kinds_of(w));
+                               };
+                               return std::any_of(wholes.begin(), wholes.end(), animal) &&
+                                      std::none_of(wholes.begin(), wholes.end(), [&](const std::string& w) {
+                                          return is_person(kinds_of(w));
+                                      });
+                           });
             of_a_tool = sex_said(said) != 0 && std::any_of(owned.begin(), owned.end(), [&](int o) {
                             const Entry& e = look_up(f.p.words[static_cast<std::size_t>(o)].low);
                             return e.known && e.filmable && !e.creature && !e.part;
@@ -9499,6 +9565,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
             owned.clear();
             not_subject = -1;
             of_a_body = false;
+            of_an_animal = false;
             of_a_tool = false;
             if (got.word.empty()) continue;
             if (pn == 1) call(got.word, said);

@@ -2710,6 +2710,17 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The crew of six arrive at the quay, their hands deep in their pockets.",
           "The other three are the drivers."},
          {"house", "sign", "quilt", "cook", "cook", "carter", "carter", "calf", "pony", "crew", "driver"}},
+        // Many set off by name after where they are from; work said with a name a pronoun was given; work
+        // set off after a plain one's name; work said before a clause "and" joins; an article left
+        // unlinked before a creature; a knot of a sort, no one's own.
+        {{"Two brothers from the mill house, Tam and Rory, are sweeping the yard.", "Tam sings.",
+          "An old man limps in.", "He is a retired blacksmith called Alun.", "Alun sits by the fire.",
+          "A woman named Cerys, a potter from the next town, has come for the clay.", "Cerys loads her van.",
+          "In comes Nia.", "She is the baker's assistant, and she is only sixteen.", "Nia kneads the dough.",
+          "On the hill, a snipe calls.", "The mender, a woman called Dorothy, sits by the door.",
+          "She ties the net with a mender's knot."},
+         {"brother", "brother", "blacksmith", "blacksmith", "blacksmith", "potter", "potter", "assistant",
+          "assistant", "assistant", "snipe", "mender", "mender"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
