@@ -616,6 +616,18 @@ Parse parse(const std::string& text) {
             R"(\bat (?:an? )?(?:[a-z]+ing|steady|slow|gentle|brisk|fast|easy|even|good) pace\b)");
         said = at_a_pace.sub([](const kv::re::Match&) { return std::string("slowly"); }, said);
     }
+    // "The horses stamp and snort, as eager as children at a fair": a likeness set off at the end says
+    // nothing of the subject, and may leave the grammar no verb; read without it.
+    {
+        static const kv::re::Pattern likeness_at_end(R"(, as [a-z]+ as [^,;]+(?=[.!?]$))");
+        said = likeness_at_end.sub([](const kv::re::Match&) { return std::string(); }, said);
+    }
+    // "The cat lives in the engine room all year round": how long, which the grammar reads with "round" a
+    // verb; said without it, it says as much.
+    {
+        static const kv::re::Pattern year_round(R"(\b(all (?:the )?year) round\b)");
+        said = year_round.sub([](const kv::re::Match& m) { return m.group(1); }, said);
+    }
     // "Round and round the rink the skaters go": a word of where said twice before its place, which the
     // grammar reads as a noun joined to another; said once, it says where they go.
     {
@@ -1045,6 +1057,12 @@ Parse parse(const std::string& text) {
                     if (before.tag == "n-u" && next.tag.rfind("n", 0) == 0 && verb_word(next.low) &&
                         !s_form(next.low) && !known_noun(before.low + " " + look_up(w.low).base))
                         odd += 2;
+                }
+                // Nor is a word right after a determiner the grammar read as one a verb ("along both sides",
+                // not both that side).
+                if (j >= 2 && w.tag.rfind("v", 0) == 0 && s_form(w.low) && known_noun(w.low)) {
+                    const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    if (before.tag == "d") odd += 2;
                 }
                 // Nor is the word after an owner's "'s" a verb ("Tom's father watches", not the one who
                 // fathers watches).
@@ -5124,9 +5142,17 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 n.number = 2;
             }
         }
-        // "His arms", "her hands": a word with a sense that is a part of a body, said as someone's, is that part.
-        // So is a made thing one films only as some made thing ("its sail", of a canoe).
-        if (n.first == n.head && (head.part || head.weakly_made) && possessive_number(p.words[i - 1].low))
+        // "His arms", "her hands": a word with a sense that is a part of a body, said as someone's, is that
+        // part. So is a made thing one films only as some made thing ("its sail", of a canoe). (Not one said
+        // as his or hers, which is a thing of its own: "her notebook"; not an art, "her dance", nor the stuff
+        // of a noun after it, "his iron shoes".)
+        if (const std::string& own = p.words[i - 1].low;
+            n.first == n.head && possessive_number(own) &&
+            (head.part || (head.weakly_made &&
+                           (own == "its" || own == "their" ||
+                            std::find(head.kinds.begin(), head.kinds.end(), "art") != head.kinds.end() ||
+                            (i + 1 < p.words.size() && look_up(p.words[i + 1].low).known &&
+                             look_up(p.words[i + 1].low).filmable)))))
             n.film = false;
         // (So is anything a thing has, said as its: "its bell rings" of a buoy, "its first pages".)
         if (!n.creature && head.known) {
@@ -5380,7 +5406,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         const bool holds = std::any_of(head.kinds.begin(), head.kinds.end(), [](const std::string& k) {
             return k == "container" || k == "vessel" || k == "receptacle";
         });
-        bool leads = ni < 0 || head.abstract || (head.measure && (!head.filmable || holds));
+        // (A word whose usual sense is no thing, which the script says in a sense that is one, is that thing:
+        // "a painted sign of a plough hangs".)
+        const bool made_here = ni >= 0 && head.abstract && f.nouns[static_cast<std::size_t>(ni)].film;
+        bool leads = ni < 0 || (head.abstract && !made_here) || (head.measure && (!head.filmable || holds));
         // Nor what is smelt or heard of a thing ("the smell of bread drifts", "the sound of hammers").
         // ... nor the shadows a thing casts ("the shadows of the horses stretch").
         if (sensed_in_some_sense(head)) leads = false;
@@ -6875,8 +6904,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 if (words > 1 && is_determiner(w) && known_noun(ws[i - 1])) break;
                 // (A word that says how good or what sort the next is: "the best cook in the market".)
                 // (Not before a word that says where or when: "the mechanic here".)
+                // (Not before a word of where the lexicon has as a rare noun too: "a mechanic at a garage".)
                 if (adjective(w) && i + 1 < ws.size() &&
-                    ((ws[i + 1] != "," && look_up(ws[i + 1]).known && !adverb(ws[i + 1])) ||
+                    ((ws[i + 1] != "," && look_up(ws[i + 1]).known && !adverb(ws[i + 1]) &&
+                      !opens_a_place(ws[i + 1]) && !function_word(ws[i + 1])) ||
                      (ws[i + 1] == "," && named_nothing)))
                     continue;
                 const Entry& e = look_up(w);

@@ -2721,6 +2721,18 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "She ties the net with a mender's knot."},
          {"brother", "brother", "blacksmith", "blacksmith", "blacksmith", "potter", "potter", "assistant",
           "assistant", "assistant", "snipe", "mender", "mender"}},
+        // A thing that hangs, said of what it shows; work said before where it is done; how long, said
+        // "all year round"; a likeness set off at the end; a determiner before a noun the grammar could
+        // read as a verb; a made thing said as hers.
+        {{"The old mill stands by the river.",
+          "Above its door hangs a carved sign of a wheel, which creaks in the wind.",
+          "A woman called Elin has come in from the rain.", "She is a mechanic at the bus depot.",
+          "Elin wipes her hands.",
+          "The boat's dog, a brown spaniel called Pip, lives in the wheelhouse all year round.",
+          "The ponies stamp and snort, as restless as children on a train.",
+          "Tied to the post is the ferry, a flat wooden raft with rails along both sides.",
+          "The cook comes in.", "Her notebook lies open on the table."},
+         {"mill", "sign", "mechanic", "mechanic", "mechanic", "dog", "pony", "ferry", "cook", "notebook"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
