@@ -6008,6 +6008,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                         // grammar made of the words before it.
                         for (std::size_t t = c + 1; t < nw && t <= c + 4; ++t) {
                             const std::string& tw = p.words[t].low;
+                            // (Not a thing's own passive: "it was built a hundred years ago".)
+                            if (t == c + 1 && p.words[t].tag == "v-d") break;
                             // (A word of what sort before its noun; "it has been cold all night" says how the
                             // thing is.)
                             // ("It is a little after five", "it is just gone six": how near the hour.)

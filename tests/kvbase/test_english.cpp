@@ -2733,6 +2733,8 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Tied to the post is the ferry, a flat wooden raft with rails along both sides.",
           "The cook comes in.", "Her notebook lies open on the table."},
          {"mill", "sign", "mechanic", "mechanic", "mechanic", "dog", "pony", "ferry", "cook", "notebook"}},
+        // "It" said of a thing's own passive, with how long ago after it.
+        {{"The barn stands by the lane.", "It was built two hundred years ago."}, {"barn", "barn"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
