@@ -3040,6 +3040,12 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
                 if (const std::string& v = x.words[static_cast<std::size_t>(k.r)].low;
                     v == l[verb] || v == verb_said_of_many)
                     thing = true;
+                // (Or of the verbs "and" joins, the verb the first: "the bees go up and down the rows",
+                // with "down" read as a verb.)
+                for (const int first : links_of(x, k.r, "VJl", true))
+                    if (const std::string& v = x.words[static_cast<std::size_t>(first)].low;
+                        v == l[verb] || v == verb_said_of_many)
+                        thing = true;
                 continue;
             }
             // No other subject, but in a clause of its own ("where the river meets the sea"): the place's
@@ -3137,6 +3143,54 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
     if (Parse again = with_stand_ins(said, p2); subject_is_thing(again)) p2 = std::move(again);
     out = std::move(p2);
     out_said = std::move(said);
+    return true;
+}
+
+// "Then up the trunk he goes", "Out of the yard they go": where a thing goes, said first, then a pronoun
+// and its verb, which the grammar may read as "up" the verb and "goes" a noun. Read with the place after the
+// verb, where that gives the pronoun its verb.
+bool pronoun_after_place(const std::string& text, const Parse& p, Parse& out, std::string& out_said) {
+    const std::vector<std::string> t = kv::re::findall("[^ ,.!?;]+|[,.!?;]", text);
+    std::vector<std::string> l;
+    for (const std::string& w : t) l.push_back(lower_ascii(w));
+    std::size_t from = 0;
+    if (!l.empty() && (l[0] == "then" || l[0] == "and" || l[0] == "so" || l[0] == "now")) from = 1;
+    if (from + 3 >= l.size()) return false;
+    if (!is_place_preposition(l[from]) && l[from] != "in" && l[from] != "on" && l[from] != "away" &&
+        l[from] != "home")
+        return false;
+    std::size_t at = from + 1;
+    while (at < l.size() && at <= from + 7 && personal_pronoun(l[at]) == false && l[at] != "," &&
+           l[at] != ".")
+        ++at;
+    if (at + 1 >= l.size() || !personal_pronoun(l[at]) || pronoun_number(l[at]) == 0) return false;
+    // (Not the pronoun the place is said of: "Beyond it lies the harbour", "Inside it lies a rabbit".)
+    const std::string& before = l[at - 1];
+    if (at < from + 2 || opens_a_place(before) || before == "of" || before == "with" || before == "to" ||
+        before == "for")
+        return false;
+    // (The words between say only where: no verb of their own, nor a clause.)
+    for (std::size_t i = from + 1; i < at; ++i)
+        if (is_subordinator(l[i]) || is_copula(l[i]) || l[i] == "and" || l[i] == "but") return false;
+    const std::string& verb = l[at + 1];
+    if (is_copula(verb) || is_modal(verb) || !(verb_form(verb) || verb_word(verb))) return false;
+    std::string again;
+    const auto add = [&](std::size_t i) {
+        again +=
+            (again.empty() || t[i] == "," || t[i] == "." || t[i] == "!" || t[i] == "?" ? "" : " ") + t[i];
+    };
+    for (std::size_t i = 0; i < from; ++i) add(i);
+    again += (again.empty() ? "" : " ") + (from == 0 ? kv::text::capitalize(l[at]) : t[at]) + " " + t[at + 1];
+    for (std::size_t i = from; i < at; ++i) again += " " + (i == 0 ? l[i] : t[i]);
+    for (std::size_t i = at + 2; i < t.size(); ++i) add(i);
+    Parse x = parse(again);
+    const bool own_verb = std::any_of(x.links.begin(), x.links.end(), [&](const Link& k) {
+        return subject_label(k.label) && static_cast<std::size_t>(k.l) < x.words.size() &&
+               x.words[static_cast<std::size_t>(k.l)].low == l[at];
+    });
+    if (!own_verb || nulls(x) > nulls(p)) return false;
+    out = std::move(x);
+    out_said = std::move(again);
     return true;
 }
 
@@ -3960,6 +4014,8 @@ Parse read_parse(const std::string& text) {
     }
     // (What follows reads the words turned round.)
     if (Parse turned; place_said_first(text, p, turned, said)) p = std::move(turned);
+    else if (pronoun_after_place(said, p, turned, said))
+        p = std::move(turned);
     {
         // "The milking shed stands", "four drying racks": a word of what a thing is for, in "-ing", between
         // a determiner or a number and its noun, which the grammar reads as a verb or the subject itself.
@@ -6237,10 +6293,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             target = through_of(target, 0);
             // "A pile of boots, coats and hats lies by the door": a heap of things listed is each of them.
             std::vector<int> listed;
-            // (Not a thing of its own said of them: "old drawings of saints, ships and lions".)
+            // (Not a thing of its own said of them: "old drawings of saints, ships and lions"; nor what is
+            // smelt or heard of them, "the smell of sheep and wet wool".)
             if (target == said_as && f.noun_at[static_cast<std::size_t>(target)] >= 0 &&
                 !f.nouns[static_cast<std::size_t>(f.noun_at[static_cast<std::size_t>(target)])].film &&
-                !look_up(p.words[static_cast<std::size_t>(target)].low).filmable)
+                !look_up(p.words[static_cast<std::size_t>(target)].low).filmable &&
+                !sensed_in_some_sense(look_up(p.words[static_cast<std::size_t>(target)].low)))
                 for (int j : of_what(target))
                     if (p.words[static_cast<std::size_t>(j)].tag.rfind("j", 0) == 0)
                         for (int c : conjuncts(j))
@@ -6691,6 +6749,21 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         else if (people && !e.known && w.size() > 5 && agent_ending(w) && nameable(w) && !more_of_a_sort(w))
             people->insert(w);
     };
+    // "... works the skate sharpener. He is called Ferdie": "he" or "she" said next of one who does a verb's
+    // deed, where that sentence names no one else, is a person, whatever the lexicon's senses say.
+    for (std::size_t at = 1; people && at < sentences.size(); ++at) {
+        if (!kv::re::search("^(?:He|She) [a-z]", sentences[at])) continue;
+        const std::vector<std::string> before = kv::re::findall("[a-z]+", sentences[at - 1]);
+        if (!capitals_inside(sentences[at - 1]).empty() ||
+            std::any_of(before.begin(), before.end(), [](const std::string& w) {
+                return look_up(w).known && is_person_word(look_up(w).base);
+            }))
+            continue;
+        for (const std::string& w : before)
+            if (const Entry& e = look_up(w); e.known && !e.creature && e.filmable && nameable(w) &&
+                                             of_a_verb(e.base) && agent_ending(e.base))
+                as_person(w);
+    }
     struct Bound {
         std::string as;  // "the farmer", or "he" / "she"
         bool pronoun = false;
@@ -6742,10 +6815,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         "(?:^|, and )(?:[Tt]he|[Hh]is|[Hh]er|[Ii]ts|[Tt]heir|[Oo]ur|(?:[Tt]he )?[A-Za-z]+'s) ";
     // ("The farm's old pony is called Biscuit": an owner's thing.)
     // ("..., and the mule is called Grigio": or a clause "and" joins.)
+    // ("The man who runs the rink is called Oskar": or a clause of who it is after it.)
     static const kv::re::Pattern is_called(
         THE_THING +
         "(?:[a-z-]+ ){0,2}?([a-z]+) "
-        "(?:here |there |(?:on|in|at) the [a-z]+ )?(?:is|was) (?:called|named) " +
+        "(?:here |there |(?:on|in|at) the [a-z]+ |who [a-z]+(?: (?!is\\b|was\\b)[a-z]+){0,3} )?(?:is|was) "
+        "(?:called|named) " +
         NAME + "\\b");
     // ("The boy is Luca, from the farm": the name said for what it is.)
     static const kv::re::Pattern is_name(THE_THING + "(?:[a-z-]+ )?([a-z]+) (?:is|was) " + NAME +
@@ -6791,6 +6866,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
     // coxswain" after a sentence whose one name does something): the name is that one from its first word on,
     // over a plain man or woman ("a woman called Fiona") another sentence makes of it.
     std::map<std::string, std::string> said_to_be;
+    // The names `said_to_be` has only as someone to someone ("Bryn's neighbour").
+    std::set<std::string> only_weakly;
     {
         static const std::string IS =
             // (Or what someone calls themself, or works or trained as: "she calls herself a grower".)
@@ -6846,9 +6923,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // name says it is.
         static const kv::re::Pattern who_is("(?:^|(?<=[a-z,;] ))" + NAME + "(?: (" + SURNAME + "))?, who" +
                                             IS);
+        // (Not after a helping verb, where what is set off goes with the thing the verb acts on: "Finn is
+        // planning the next kite, a dragon with a long tail".)
         static const kv::re::Pattern does_set_off(
             "^" + NAME + "(?: (" + SURNAME +
-            "))? [a-z]+s\\b[^,;]*, an? ((?:[a-z-]+,? ){0,3}?([a-z]+))"
+            "))? (?!is\\b|was\\b|has\\b|does\\b)[a-z]+s\\b[^,;]*, an? ((?:[a-z-]+,? ){0,3}?([a-z]+))"
             "(?= with\\b| who\\b| that\\b| from\\b| in\\b| of\\b| on\\b|[.!?]$)");
         static const kv::re::Pattern names_then_many(
             "(?:^|(?<=[a-z,;] ))" + NAME + " and " + NAME +
@@ -7039,7 +7118,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         static const kv::re::Pattern clause_pronoun_is(
             "(?:, and |, but |; )(?:he|she) (?:is|was|has been|had been|became|has become|becomes)(?: now| "
             "still| also)? "
-            "(?:an?|the|his|her|their|[A-Z][a-z]+'s?) ([a-z ,'-]+)");
+            "(?:an?|the|his|her|its|their|[A-Z][a-z]+'s?) ([a-z ,'-]+)");
         static const kv::re::Pattern many_are(
             "^(?:The|These|Our|Their|His|Her) ((?:[a-z-]+ ){0,2}[a-z]+s)(?: here| now| today)? (?:are|were) "
             "([a-z ,'-]+)");
@@ -7305,7 +7384,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 }
             }
         }
-        for (const auto& [name, w] : said_weakly) said_to_be.emplace(name, w);
+        for (const auto& [name, w] : said_weakly)
+            if (said_to_be.emplace(name, w).second) only_weakly.insert(name);
     }
     for (std::size_t at = 0; at < sentences.size(); ++at) {
         std::string said = sentences[at];
@@ -8112,6 +8192,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             // (Kin said of a plain one is no more than what the script first called them: "a girl called
             // Rosie ... Rosie is his granddaughter".)
             if (plain_person(was) && (kin_tie(to_be->second) != 0 || kin(look_up(to_be->second)))) continue;
+            // (So is someone to someone: "a woman called Hana ... He and Hana are old friends".)
+            if (plain_person(was) && only_weakly.count(name)) continue;
             b.as = the(to_be->second);
             if (auto m = kv::re::search("\\b" + was + "\\b", said))
                 said = said.substr(0, static_cast<std::size_t>(m->start(0))) + to_be->second +
@@ -8376,8 +8458,25 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                         named != named_words.end() && named->second == 1)
                         named_after.insert(n.word);
             // `here`: said in this sentence, where a thing called "it" before may yet be "she".
+            // ("Out of the yard they go, pushing their carts": a subject pronoun is not what its own
+            // possessive says it has.)
+            std::set<std::string> its_own;
+            if (at < f.p.words.size() && pronoun_number(f.p.words[at].low) > 0) {
+                const std::string& said = f.p.words[at].low;
+                const std::string own = said == "they"  ? "their"
+                                        : said == "he"  ? "his"
+                                        : said == "she" ? "her"
+                                                        : "its";
+                // (Of things only: a name may be said as the one it is bound to, "their son Joost".)
+                for (const Noun& n : f.nouns)
+                    if (!n.creature && n.first > pos &&
+                        static_cast<std::size_t>(n.first) < f.p.words.size() &&
+                        f.p.words[static_cast<std::size_t>(n.first) - 1].low == own)
+                        its_own.insert(n.word);
+            }
             auto fits = [&](const Mention& m, bool here = false) {
                 if (named_after.count(m.word)) return false;
+                if (its_own.count(m.word)) return false;
                 if (here && std::find(owned.begin(), owned.end(), m.pos) != owned.end()) return false;
                 // (Nor a thing of the owned one's own word: "Tomasz, her apprentice," is not the
                 // apprentice's.)
@@ -8676,7 +8775,9 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                         // (Nor an animal no word or name has made "he" or "she", beside such a person:
                         // "... stands the stitching clam, which holds the leather while Arthur sews. He
                         // sits".)
-                        const bool plain_creature = m.creature && !called.count(m.word) &&
+                        // (A person it spoke of first is "he" or "she" as any other: "A dealer climbs into
+                        // Huw's pen. His hands are quick".)
+                        const bool plain_creature = m.creature && !m.person && !called.count(m.word) &&
                                                     !named_words.count(m.word) && sex_of(m.word) == 0;
                         // (Or any person said with a vessel the script has not called so: "a boat comes
                         // across, with the vet sitting in the bow. She visits the island".)
@@ -9806,10 +9907,15 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
         for (std::size_t i = 0; i < texts.size(); ++i) {
             std::set<std::string> near;
             bool creature_near = false;
+            // (Nor where the sentences about it name a plant: "the mulberry trees grow in rows. ... the
+            // leaves are broad and shiny".)
+            bool plant_near = false;
             for (std::size_t j = i >= 2 ? i - 2 : 0; j <= i; ++j) {
                 near.insert(said_of[j].begin(), said_of[j].end());
                 creature_near = creature_near || creature_in[j];
+                plant_near = plant_near || plant_in[j];
             }
+            if (i + 1 < texts.size()) plant_near = plant_near || plant_in[i + 1];
             for (const std::string& w : words[i]) {
                 if (more_adjective_than_noun(w)) continue;
                 const Entry& said = look_up(w);
@@ -9833,7 +9939,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                                        return k == "location" || k == "geological formation" ||
                                               k == "body of water";
                                    }))) &&
-                    !plant_in[i];
+                    !plant_near;
                 if (!(of_a_body && !creature_near) && !of_a_plant) continue;
                 bool told = false;
                 for (const auto& [key, wholes] : e.part_senses)

@@ -466,6 +466,19 @@ Entry entry_of(IndexPtr idx, bool plural) {
             if (written_small[static_cast<std::size_t>(j)]) return true;
         return false;
     };
+    // (Whether some sense that is a person has the word as its own first name: "cutter", one whose work is
+    // cutting.)
+    std::optional<bool> person_named;
+    const auto person_by_name = [&] {
+        if (!person_named) {
+            person_named = false;
+            for (int i = 0; i < idx->off_cnt && !*person_named; ++i)
+                if (const Chain o = chain_of(idx->offset[i]);
+                    o.person && !o.own.empty() && o.own.front() == e.base)
+                    person_named = true;
+        }
+        return *person_named;
+    };
     for (int i = 0; i < idx->off_cnt; ++i) {
         Chain c = chain_of(idx->offset[i]);
         // Senses counted alike in tagged texts ("hive": the crowd and the bees' box, once each) are as
@@ -533,6 +546,17 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 e.creature = e.filmable = person = false;
                 e.natural = dug_before = true;
                 std::swap(e.kinds, c.kinds);
+            } else if (idx->tagged_cnt == 0 && person && !e.synonyms.empty() &&
+                       e.synonyms.front() != e.base && !c.own.empty() && c.own.front() == e.base &&
+                       c.filmable && !c.living && !c.person && !c.instance && !person_by_name()) {
+                // ... nor a person the word names only as another word's like, where the word is the
+                // lexicon's own name of a made thing ("the trailer": the one a tractor pulls, not a dawdler;
+                // but "the cutters", one whose work is cutting, by that name too).
+                std::swap(e.kinds, c.kinds);  // (the person it was stays among its other senses)
+                e.synonyms = c.own;
+                e.creature = person = false;
+                e.abstract = false;
+                made_usual = c.made;
             } else if (idx->tagged_cnt == 0 && person && !(agent && worker_first) && c.living && !c.person &&
                        !c.instance && !dug_before) {
                 // ... nor a person, where the word names an animal too ("gull": the bird, not the dupe).

@@ -2735,6 +2735,30 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"mill", "sign", "mechanic", "mechanic", "mechanic", "dog", "pony", "ferry", "cook", "notebook"}},
         // "It" said of a thing's own passive, with how long ago after it.
         {{"The barn stands by the lane.", "It was built two hundred years ago."}, {"barn", "barn"}},
+        // Where many go, said first with "and"; where one goes, said before "he"; someone to someone,
+        // said after a plain name; the one who keeps a thing, said after a clause of who; a creature set off
+        // after a helping verb's thing; one a script first spoke of, "his" as any other; a thing a tractor
+        // pulls; what "they" push is not "they"; leaves among trees; the smell of many things.
+        {{"The pickers rest at noon.", "Up and down the rows go the pickers, hundreds of them.",
+          "The shepherd whistles.", "Then up the slope he goes, leaning on his crook.",
+          "A woman called Edda is mending a net, and her nephew Ari is coiling rope.",
+          "He and Edda are old neighbours, and they talk about the weather.", "Edda ties a knot.",
+          "The man who keeps the lock is called Wim, and he has been its keeper for years.",
+          "Wim opens the gate.", "Her son Olly is nine.",
+          "Olly is already carving the next figure, a heron with long legs.", "Olly laughs.",
+          "In the corner works the knife grinder.", "He is called Tobias.", "He spins the wheel."},
+         {"picker", "picker", "shepherd", "shepherd", "woman+nephew", "nephew+woman", "woman", "keeper",
+          "keeper", "son", "son", "son", "grinder", "grinder", "grinder"}},
+        {{"An old farmer called Tom has brought his ewes.", "A buyer in a green coat climbs into Tom's pen.",
+          "His hands are quick.", "The sweepers wait by the wall.", "Their barrows stand in a row.",
+          "Out of the depot they go, pushing their barrows.", "The carter loads the trailer.",
+          "By dusk the trailer is full.", "His back aches.",
+          "In the valley, the fig trees grow in long rows.",
+          "They are pruned every winter, so that each one puts out soft new leaves.",
+          "It is the end of spring, and the leaves are wide and glossy.",
+          "The smell of cattle and wet wool hangs over the shed."},
+         {"farmer", "buyer", "buyer", "sweeper", "barrow", "sweeper", "carter", "trailer", "carter", "-", "-",
+          "-", "-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
