@@ -622,6 +622,16 @@ Parse parse(const std::string& text) {
         static const kv::re::Pattern likeness_at_end(R"(, as [a-z]+ as [^,;]+(?=[.!?]$))");
         said = likeness_at_end.sub([](const kv::re::Match&) { return std::string(); }, said);
     }
+    // "There are forty or fifty of them": about how many, which the grammar reads as two things "or" joins;
+    // said as one number, it says as much.
+    {
+        static const kv::re::Pattern or_number(R"(\b([a-z]+) or ([a-z]+)\b)");
+        said = or_number.sub(
+            [](const kv::re::Match& m) {
+                return number_word(m.group(1)) && number_word(m.group(2)) ? m.group(1) : m.group(0);
+            },
+            said);
+    }
     // "The cat lives in the engine room all year round": how long, which the grammar reads with "round" a
     // verb; said without it, it says as much.
     {
@@ -4469,6 +4479,16 @@ Parse read_parse(const std::string& text) {
 // young man"), whatever the lexicon's usual sense of them (a game). `set_beside`: words the script sets a
 // thing one can film beside ("his float, a small electric cart"), with that thing.
 // A solid stuff things are made of ("iron", "leather", "brass"), not a liquid.
+// A covering made to lie over a thing, not worn: "her blankets", "the rug" (not "her boots").
+bool laid_over(const Entry& e) {
+    const auto has = [&](const char* k) {
+        return std::find(e.kinds.begin(), e.kinds.end(), k) != e.kinds.end();
+    };
+    return e.filmable && !e.creature && has("covering") && !has("body part") && !has("body covering") &&
+           !has("natural covering") && !has("clothing") && !has("garment") && !has("footwear") &&
+           !has("headdress") && !has("apparel") && !has("handwear") && !has("neckwear");
+}
+
 bool solid_stuff(const Entry& stuff) {
     return stuff.known && !stuff.creature &&
            std::any_of(stuff.kinds.begin(), stuff.kinds.end(),
@@ -4494,6 +4514,16 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                  const std::map<std::string, std::string>& senses) {
     Facts f;
     f.p = read_parse(text);
+    // A word whose usual sense is a part of a body, which the sentences around it speak of as a made thing:
+    // "its organ" of a church is the instrument, its own, not a body's part.
+    const auto made_of_a_part = [&](const std::string& word) {
+        const auto b = senses.find(word);
+        if (b == senses.end()) return false;
+        const Entry& usual = look_up(word);
+        const Entry& e = look_up(b->second);
+        return std::find(usual.kinds.begin(), usual.kinds.end(), "body part") != usual.kinds.end() &&
+               e.filmable && !e.creature && !e.part;
+    };
     // "The first to arrive, as always, is Ravi": an aside set off by commas, which the grammar may take for
     // the clause's subject. Read without it where that reads no worse.
     {
@@ -4502,7 +4532,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // what order, which the grammar does not know.)
         static const kv::re::Pattern aside(
             "(, (?:as (?:always|usual|ever|before|often)|of course|in fact|it seems|as a rule|for once|"
-            "(?:last|first) of all|([a-z]+) (?:after|by|upon) \\2),)|( ([a-z]+) (?:after|by) "
+            "(?:last|first) of all|(?:just )?(?:back|home|fresh) from (?:[a-z]+ ){0,3}?[a-z]+|"
+            "([a-z]+) (?:after|by|upon) \\2),)|( ([a-z]+) (?:after|by) "
             "\\4(?=[,.;!?]))");
         if (auto m = aside.search(text)) {
             const std::string keep = m->participated(1) && text.compare(m->end(0), 2, " a") == 0 ? "," : "";
@@ -5204,11 +5235,12 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // of a noun after it, "his iron shoes".)
         if (const std::string& own = p.words[i - 1].low;
             n.first == n.head && possessive_number(own) &&
-            (head.part || (head.weakly_made &&
-                           (own == "its" || own == "their" ||
-                            std::find(head.kinds.begin(), head.kinds.end(), "art") != head.kinds.end() ||
-                            (i + 1 < p.words.size() && look_up(p.words[i + 1].low).known &&
-                             look_up(p.words[i + 1].low).filmable)))))
+            ((head.part && !laid_over(head)) ||
+             (head.weakly_made &&
+              (own == "its" || own == "their" ||
+               std::find(head.kinds.begin(), head.kinds.end(), "art") != head.kinds.end() ||
+               (i + 1 < p.words.size() && look_up(p.words[i + 1].low).known &&
+                look_up(p.words[i + 1].low).filmable)))))
             n.film = false;
         // (So is anything a thing has, said as its: "its bell rings" of a buoy, "its first pages".)
         if (!n.creature && head.known) {
@@ -5221,8 +5253,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             n.kinds = look_up(b->second).kinds;
         }
         // The sense the sentences around it speak of ("the hands have stood still" under a clock).
-        if (auto b = senses.find(n.word);
-            b != senses.end() && n.first == n.head && !n.creature && !possessive_number(p.words[i - 1].low))
+        if (auto b = senses.find(n.word); b != senses.end() && n.first == n.head && !n.creature &&
+                                          (!possessive_number(p.words[i - 1].low) || made_of_a_part(n.word)))
             if (const Entry& e = look_up(b->second); e.filmable) {
                 n.film = true;
                 n.kinds = e.kinds;
@@ -5449,6 +5481,28 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 for (int j : links_of(p, m, "J", false)) out.push_back(j);
         return out;
     };
+    // "The village of Thornby": a word with a sense that is a place, said of a name the lexicon lacks, is
+    // that place by its name.
+    const auto place_by_name = [&](int w) {
+        const Entry& head = look_up(p.words[static_cast<std::size_t>(w)].low);
+        const auto of_a_place = [](const std::vector<std::string>& k) {
+            return std::any_of(k.begin(), k.end(), [](const std::string& x) {
+                return x == "settlement" || x == "geographical area" || x == "region" || x == "district" ||
+                       x == "location";
+            });
+        };
+        if (!of_a_place(head.kinds) && !of_a_place(head.other_kinds)) return false;
+        static const kv::re::Pattern named_place(R"(\b[Oo]f (?:the )?([A-Za-z]+)\b)");
+        for (int j : of_what(w)) {
+            const std::string& low = p.words[static_cast<std::size_t>(j)].low;
+            for (const auto& m : named_place.finditer(text))
+                if (lower_ascii(m.group(1)) == low &&
+                    std::isupper(static_cast<unsigned char>(m.group(1)[0])) &&
+                    (!known_noun(low) || look_up(low).proper))
+                    return true;
+        }
+        return false;
+    };
     // Follows "a pair of", "a line of", "each kind of" to the thing, when the word itself is none.
     std::function<int(int, int)> through_of = [&](int w, int depth) {
         int ni = f.noun_at[static_cast<std::size_t>(w)];
@@ -5466,6 +5520,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // "a painted sign of a plough hangs".)
         const bool made_here = ni >= 0 && head.abstract && f.nouns[static_cast<std::size_t>(ni)].film;
         bool leads = ni < 0 || (head.abstract && !made_here) || (head.measure && (!head.filmable || holds));
+        // (Nor a place said by its name: "the village of Thornby lies in a valley".)
+        if (leads && ni >= 0 && place_by_name(w)) return w;
         // Nor what is smelt or heard of a thing ("the smell of bread drifts", "the sound of hammers").
         // ... nor the shadows a thing casts ("the shadows of the horses stretch").
         if (sensed_in_some_sense(head)) leads = false;
@@ -6238,7 +6294,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 people_group || (some_of && held >= 0) ||
                 held >= 0 && f.nouns[static_cast<std::size_t>(held)].film &&
                     // (Nor one whose usual sense is a creature, some other a part: "Lucy's calf".)
-                    (!held_entry.part || held_entry.creature ||
+                    (!held_entry.part || held_entry.creature || laid_over(held_entry) ||
+                     made_of_a_part(f.nouns[static_cast<std::size_t>(held)].word) ||
                      set_beside.count(f.nouns[static_cast<std::size_t>(held)].word) ||
                      (f.nouns[static_cast<std::size_t>(held)].creature &&
                       f.nouns[static_cast<std::size_t>(held)].first <
@@ -6352,7 +6409,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 const Entry& he = look_up(p.words[static_cast<std::size_t>(head.head)].low);
                 if (!head.film && (he.measure || he.group) &&
                     static_cast<std::size_t>(head.head) + 2 < p.words.size() &&
-                    p.words[static_cast<std::size_t>(head.head) + 1].low == "of")
+                    p.words[static_cast<std::size_t>(head.head) + 1].low == "of" && !place_by_name(head.head))
                     for (std::size_t k = static_cast<std::size_t>(head.head) + 2;
                          k < p.words.size() && k <= static_cast<std::size_t>(head.head) + 5; ++k) {
                         const int ni = f.noun_at[k];
@@ -6976,8 +7033,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     named_nothing &&
                     (!known_noun(w) || ((adjective(w) || adverb(w)) &&
                                         !(is_person_word(look_up(w).base) && !more_adjective_than_noun(w))));
-                // ("Mia, who is ten and helps him": the next clause says no more of what she is.)
+                // ("Mia, who is ten and helps him": the next clause says no more of what she is; but "he is
+                // seventeen and her apprentice" goes on to what he is.)
                 // (Nor a noun a preposition leads: "she has been put in charge of the tin", "he is at work".)
+                if (w == "and" && named_nothing && i + 1 < ws.size() &&
+                    (is_determiner(ws[i + 1]) || possessive_number(ws[i + 1])))
+                    continue;
                 if (w == "who" || w == "that" || w == "like" || w == "than" || w == "to" || w == "and" ||
                     w == "but" || opens_a_place(w) || w == "with" || w == "for")
                     break;
@@ -7185,10 +7246,17 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 // another: "... lives an old woman called Gwen. Owen carries her books to the door. She
                 // was the teacher".)
                 const bool she = kv::re::search("\\b[Ss]he\\b", n->group(0)).has_value();
+                // (Unless that sentence says one of this sex: "a young woman called Jess comes up with a
+                // rucksack on her back".)
                 const auto other_sex = [&](std::size_t k) {
                     const auto who = one_named(k);
                     int given = 0;
-                    return who && given_name(who->first, &given) && given == (she ? 1 : -1) &&
+                    const std::vector<std::string> ws = kv::re::findall("[a-z]+", sentences[k]);
+                    const bool one_so = std::any_of(ws.begin(), ws.end(), [&](const std::string& w) {
+                        return look_up(w).known && is_person_word(look_up(w).base) &&
+                               sex_of(look_up(w).base) == (she ? -1 : 1);
+                    });
+                    return who && !one_so && given_name(who->first, &given) && given == (she ? 1 : -1) &&
                            kv::re::search(she ? "\\bher\\b" : "\\b(?:him|his)\\b", sentences[k]);
                 };
                 std::size_t back = at - 1;
@@ -7324,6 +7392,46 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 if (const Entry& many = look_up(m->group(1));
                     many.known && many.plural && !plain_person(many.base) && is_person_word(many.base))
                     say(m->group(2), m->participated(3) ? m->group(3) : "", many.base);
+            // ("the biggest cock on the farm, a bird the workers call Captain": what those who call it so
+            // say it is.)
+            {
+                static const kv::re::Pattern they_call(
+                    "\\b(?:the|an?) (?:[a-z-]+ ){0,3}?([a-z]+),? (?:that |whom |which )?(?:the "
+                    "[a-z]+|they|people|"
+                    "everyone) (?:call|calls|named|name) " +
+                    NAME + "\\b");
+                if (auto m = they_call.search(s)) {
+                    // (Set off after a word of its own, that word: "the biggest cock on the farm, a bird".)
+                    std::string kind = m->group(1);
+                    const std::string before = s.substr(0, static_cast<std::size_t>(m->start(0)));
+                    if (before.ends_with(", "))
+                        for (const std::string& x : kv::re::findall("[a-z]+", before))
+                            if (const Entry& o = look_up(x); o.known && !o.plural && o.creature &&
+                                                             nameable(o.base) &&
+                                                             is_a(o.base, look_up(kind).base))
+                                kind = x;
+                    if (const Entry& e = look_up(kind); e.known && !e.plural && nameable(e.base)) {
+                        if (is_person_word(e.base) && !plain_person(e.base))
+                            say(m->group(2), "", e.base);
+                        else if (e.creature && !is_person_word(e.base))
+                            said_to_be.emplace(m->group(2), e.base);
+                    }
+                }
+            }
+            // ("The umpires walk out. One of them is old Reg": one of the many the sentence before says.)
+            {
+                static const kv::re::Pattern one_of_them_is(
+                    "^(?:One|Another) of them (?:is|was) "
+                    "(?:(?:old|young|little) )?" +
+                    NAME + "(?: (" + SURNAME + "))?\\b");
+                if (auto m = one_of_them_is.search(s); m && at > 0)
+                    for (const std::string& x : kv::re::findall("[a-z]+", sentences[at - 1]))
+                        if (const Entry& e = look_up(x); e.known && e.plural && is_person_word(e.base)) {
+                            if (!plain_person(e.base))
+                                say(m->group(1), m->participated(2) ? m->group(2) : "", e.base);
+                            break;
+                        }
+            }
             // "Dai, one of the boatmen, rows out": one of the many set off after the name; where those are
             // plain ("one of the dinner ladies"), only where nothing says more.
             if (auto m = one_of_set_off.search(s))
@@ -7354,6 +7462,18 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     w = e.base;
                 }
                 say(m->group(1), m->participated(2) ? m->group(2) : "", w);
+            }
+            // "Len, the fair's electrician, unrolls a cable": work set off after the name, over kin or a
+            // plain word another sentence gives it ("Her husband, Len,").
+            {
+                static const kv::re::Pattern name_set_off_work(
+                    "(?:^|(?<=[a-z;] )|(?<=, and ))" + NAME +
+                    ", (?:the|an?|his|her|their|[A-Z][a-z]+'s) (?:[a-z]+'s )?((?:[a-z-]+ ){0,2}?[a-z]+), "
+                    "(?!and\\b|or\\b)[a-z]");
+                for (const auto& m : name_set_off_work.finditer(s))
+                    if (const std::string w = role_in(m.group(2));
+                        !w.empty() && w.front() != '~' && work_word(look_up(w)))
+                        say(m.group(1), "", w);
             }
             if (auto m = who_is.search(s))
                 say(m->group(1), m->participated(2) ? m->group(2) : "", role_in(m->group(3)));

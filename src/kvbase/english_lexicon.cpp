@@ -440,15 +440,24 @@ Entry entry_of(IndexPtr idx, bool plural) {
     // only other words.)
     const std::size_t senses = static_cast<std::size_t>(std::max(idx->off_cnt, 0));
     std::vector<bool> written_small(senses, true), said_small(senses, false);
+    // (A sense that writes the word only in capitals, as letters said one by one, is never the word said
+    // small: "the ram", the sheep, not RAM.)
+    std::vector<bool> letters_only(senses, false);
     for (int i = 0; i < idx->off_cnt; ++i)
         if (SynsetPtr ss = read_synset(NOUN, idx->offset[i], nullptr)) {
-            bool said = false;
+            bool said = false, small = false, capitals = false;
             for (int w = 0; w < ss->wcount; ++w)
                 if (ss->words[w] && lower_ascii(spaced(ss->words[w])) == word) {
                     said = true;
                     if (!std::isupper(static_cast<unsigned char>(ss->words[w][0])))
-                        said_small[static_cast<std::size_t>(i)] = true;
+                        said_small[static_cast<std::size_t>(i)] = small = true;
+                    const std::string as_written = ss->words[w];
+                    if (as_written.size() > 1 &&
+                        std::all_of(as_written.begin(), as_written.end(),
+                                    [](char ch) { return std::isupper(static_cast<unsigned char>(ch)); }))
+                        capitals = true;
                 }
+            letters_only[static_cast<std::size_t>(i)] = capitals && !small;
             written_small[static_cast<std::size_t>(i)] = said_small[static_cast<std::size_t>(i)] || !said;
             free_synset(ss);
         }
@@ -461,6 +470,12 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 capitalised[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitalised[0])));
             a_given_name = grammar_given_name(capitalised);
         }
+        // (Unless a sense written small after it is an animal, which is what a film means by the word:
+        // "the ram", the sheep, not one born under Aries.)
+        for (int j = i + 1; j < idx->off_cnt; ++j)
+            if (said_small[static_cast<std::size_t>(j)])
+                if (const Chain c = chain_of(idx->offset[j]); c.living && !c.person && !c.instance)
+                    return true;
         if (*a_given_name) return false;
         for (int j = i + 1; j < idx->off_cnt; ++j)
             if (written_small[static_cast<std::size_t>(j)]) return true;
@@ -493,6 +508,9 @@ Entry entry_of(IndexPtr idx, bool plural) {
         e.lemmas.insert(e.lemmas.end(), c.lemmas.begin(), c.lemmas.end());
         if (c.instance && i + 1 < idx->off_cnt) continue;
         if (!written_small[static_cast<std::size_t>(i)] && small_after(i)) continue;
+        if (letters_only[static_cast<std::size_t>(i)] && i + 1 < idx->off_cnt &&
+            std::any_of(written_small.begin() + i + 1, written_small.end(), [](bool b) { return b; }))
+            continue;
         if (c.instance) e.proper = true;
         if (c.instance && !usual) e.usual_proper = true;
         if (!usual) {

@@ -2759,6 +2759,24 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The smell of cattle and wet wool hangs over the shed."},
          {"farmer", "buyer", "buyer", "sweeper", "barrow", "sweeper", "carter", "trailer", "carter", "-", "-",
           "-", "-"}},
+        // A given name the grammar lists for men, said of a woman; work said after an age and "and"; work
+        // set off after the name, over kin; one of the many the sentence before says; what others call an
+        // animal; one back from somewhere; about how many; a rug laid out as hers; a place by its name.
+        {{"At dawn a young woman called Jess climbs the steps with a bag on her back.",
+          "She is a trainee, and she is here to learn the job from Ray.", "Jess pulls a lever.",
+          "His niece Rosa comes in, yawning.", "She is sixteen and his apprentice, and she sweeps the floor.",
+          "Rosa lights the lamp.", "Her brother, Piet, drives the van.",
+          "Piet, the farm's mechanic, mends the pump.", "Piet wipes his hands.",
+          "At noon the bakers come out.", "One of them is old Marek, who hums as he works.",
+          "Marek sits down."},
+         {"trainee", "trainee", "trainee", "apprentice", "apprentice", "apprentice", "mechanic", "mechanic",
+          "mechanic", "baker", "baker", "baker"}},
+        {{"Across the yard struts the oldest gander on the farm, a bird the children call Admiral.",
+          "Admiral hisses at the dog.", "Her dog Fern follows her.",
+          "Fern, back from the river, shakes herself dry.", "At seven the dancers come out onto the floor.",
+          "There are twenty or thirty of them, young and old.", "A woman sells rugs at the market.",
+          "Her rugs are piled high on the sand.", "The village of Marsby lies in a fold of the hills."},
+         {"gander", "gander", "dog", "dog", "dancer", "dancer", "woman", "rug", "-"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
