@@ -2746,9 +2746,10 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
     if (t.size() < 6) return false;
     std::vector<std::string> l;
     for (const std::string& w : t) l.push_back(lower_ascii(w));
+    // ("After the bread come the rolls": what comes after another, in order.)
     static const std::set<std::string, std::less<>> more_places{"against", "alongside", "opposite", "upon",
                                                                 "within",  "amid",      "amongst",  "atop",
-                                                                "towards", "toward",    "with"};
+                                                                "towards", "toward",    "with",     "after"};
     // (A word of how far or how high may come first.)
     const auto leads = [&](std::size_t i) {
         if (i >= l.size()) return false;
@@ -3174,10 +3175,14 @@ bool pronoun_after_place(const std::string& text, const Parse& p, Parse& out, st
            l[at] != ".")
         ++at;
     if (at + 1 >= l.size() || !personal_pronoun(l[at]) || pronoun_number(l[at]) == 0) return false;
-    // (Not the pronoun the place is said of: "Beyond it lies the harbour", "Inside it lies a rabbit".)
+    // (Not the pronoun the place is said of: "Beyond it lies the harbour", "Inside it lies a rabbit"; a word
+    // of where alone before it may be: "Off it goes down the street", where no thing follows the verb.)
     const std::string& before = l[at - 1];
-    if (at < from + 2 || opens_a_place(before) || before == "of" || before == "with" || before == "to" ||
-        before == "for")
+    const bool alone_before = at == from + 1 && at + 2 < l.size() &&
+                              (l[at + 2] == "." || l[at + 2] == "," || l[at + 2] == "!" ||
+                               opens_a_place(l[at + 2]) || l[at + 2] == "again" || l[at + 2] == "too");
+    if (!alone_before && (at < from + 2 || opens_a_place(before) || before == "of" || before == "with" ||
+                          before == "to" || before == "for"))
         return false;
     // (The words between say only where: no verb of their own, nor a clause.)
     for (std::size_t i = from + 1; i < at; ++i)
@@ -4533,6 +4538,7 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         static const kv::re::Pattern aside(
             "(, (?:as (?:always|usual|ever|before|often)|of course|in fact|it seems|as a rule|for once|"
             "(?:last|first) of all|(?:just )?(?:back|home|fresh) from (?:[a-z]+ ){0,3}?[a-z]+|"
+            "(?:hundreds|thousands|dozens|scores|a dozen|a hundred|a few|several|many) of them|"
             "([a-z]+) (?:after|by|upon) \\2),)|( ([a-z]+) (?:after|by) "
             "\\4(?=[,.;!?]))");
         if (auto m = aside.search(text)) {
@@ -8548,6 +8554,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
         bool of_a_tool = false;
         bool subject_it = false;  // resolving the subject "it", not "its"
         bool number_strict = false;  // resolving "them" of "some of them"
+        bool things_only = false;    // resolving a subject said to be what a verb does to things only
         bool each_one = false;       // resolving "each one" said alone, one of many
         // Resolving "her" said as an object ("stare at her"), which never means a subject said after it.
         bool object_pronoun = false;
@@ -8628,6 +8635,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 }
                 if (of_a_body && !m.creature && known_noun(m.word)) return false;
                 if (of_an_animal && m.person) return false;
+                if (things_only && m.person) return false;
                 // ("A robin follows the old man, waiting for the worms that his spade turns up": a tool said
                 // by "his" or "her" is a person's, where the sentence names one, not an animal's; or where
                 // the sentence before spoke of one of that sex: "Ivy weeds her onions. A robin watches from
@@ -9170,10 +9178,21 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     const Subject& o = f.subjects[static_cast<std::size_t>(sk)];
                     return sk > static_cast<int>(k) && sex_said(said) != 0 && o.pronoun && o.pron == said;
                 };
+                // (Or a made thing "it" is said to be, by its word said just before: "She switches on the big
+                // oven. It is an old brick oven" is the oven, not the apron she tied on.)
+                const auto said_just_before = [&](const std::string& w) {
+                    for (std::size_t back = 1; back <= 2 && back <= si; ++back)
+                        for (const Mention& m : mentions[si - back])
+                            if (m.word == w) return true;
+                    return false;
+                };
                 for (auto [sk, ni] : f.complements)
                     if (const std::string& cw = f.nouns[static_cast<std::size_t>(ni)].word;
                         same_one(sk) && f.nouns[static_cast<std::size_t>(ni)].known &&
-                        (look_up(cw).creature || cw == "animal") && kind.empty())
+                        (look_up(cw).creature || cw == "animal" ||
+                         (said == "it" && f.nouns[static_cast<std::size_t>(ni)].film &&
+                          !look_up(cw).natural && said_just_before(cw))) &&
+                        kind.empty())
                         kind = cw;
                 // (What "the oldest" of the puppets is said to be is what it is a figure of.)
                 const std::string figure = kind;
@@ -9273,6 +9292,15 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 }
                 // "Some of them": some of the many said before, never of one.
                 number_strict = said == "them";
+                // ("A dozen of the children have brought kites. Most of them were bought in the town": what
+                // is bought is a thing, never one of the children.) (Of the pronoun itself, not an owner's:
+                // "her hands are scarred" are still hers.)
+                for (const Link& k : f.p.links)
+                    if ((pronoun_number(said) > 0 || said == "them") && k.l == s.word &&
+                        subject_label(k.label) && is_copula(f.p.words[static_cast<std::size_t>(k.r)].low))
+                        for (int v : links_of(f.p, k.r, "Pv", false))
+                            if (acts_on_things_only(f.p.words[static_cast<std::size_t>(v)].low))
+                                things_only = true;
                 // ("A rack for the chisels, and each one hangs in its own slot": one of the many this
                 // sentence has just named, whatever creatures were said before.)
                 each_one = s.pronoun == 2 && s.head_number == 1;
@@ -9282,6 +9310,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                                              sex_said(said) != 0, sex_said(said));
                 subject_it = false;
                 number_strict = false;
+                things_only = false;
                 of_a_body = false;
                 of_an_animal = false;
                 each_one = false;

@@ -75,6 +75,9 @@ bool verb_base(std::string_view word);
 // The verb may be said with an adjective after it, of how its subject is ("lies", "stands", "hangs"; not
 // "sits", "banks").
 bool said_with_adjective(std::string_view verb);
+// The lexicon's frames for the verb's usual sense act only on something, never on somebody ("buy": one buys
+// something): what is said to be bought is a thing.
+bool acts_on_things_only(std::string_view verb);
 // The adjective's usual sense tells of the light or the hour ("dark", "late"), not of a thing's size or
 // weight, nor of a warmth a creature may feel ("big", "heavy", "cold").
 bool of_the_surroundings(std::string_view word);

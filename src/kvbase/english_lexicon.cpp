@@ -1381,6 +1381,35 @@ bool more_modifier_than_verb(std::string_view word) {
     });
 }
 
+bool acts_on_things_only(std::string_view verb) {
+    static std::mutex m;
+    static std::unordered_map<std::string, bool> cache;
+    return asked_once(cache, m, lower_ascii(verb), [](std::string key) {
+        const char* found = lexicon_base(key, VERB);
+        const std::string base = found ? std::string(found) : key;
+        IndexPtr idx = index_lookup(const_cast<char*>(base.c_str()), VERB);
+        if (!idx) return false;
+        // (Frames of the usual sense: "Somebody ----s something", "Something ----s something", and those
+        // with somebody as what it acts on.)
+        bool on_something = false, on_somebody = false;
+        if (idx->off_cnt > 0)
+            if (SynsetPtr ss = read_synset(VERB, idx->offset[0], const_cast<char*>(base.c_str()))) {
+                for (int f = 0; f < ss->fcount; ++f) {
+                    if (ss->frmto[f] != 0 && ss->frmto[f] != ss->whichword) continue;
+                    const int id = ss->frmid[f];
+                    if (id == 8 || id == 11 || id == 15 || id == 16 || id == 19 || id == 21 || id == 31)
+                        on_something = true;
+                    if (id == 9 || id == 10 || id == 14 || id == 17 || id == 18 || id == 20 || id == 24 ||
+                        id == 25 || id == 30)
+                        on_somebody = true;
+                }
+                free_synset(ss);
+            }
+        free_index(idx);
+        return on_something && !on_somebody;
+    });
+}
+
 bool said_with_adjective(std::string_view verb) {
     static std::mutex m;
     static std::unordered_map<std::string, bool> cache;

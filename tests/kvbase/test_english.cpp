@@ -2777,6 +2777,12 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "There are twenty or thirty of them, young and old.", "A woman sells rugs at the market.",
           "Her rugs are piled high on the sand.", "The village of Marsby lies in a fold of the hills."},
          {"gander", "gander", "dog", "dog", "dancer", "dancer", "woman", "rug", "-"}},
+        // "It" said to be a made thing named just before; what is bought is no child.
+        {{"The baker comes in at ten.", "She ties on an apron and lights the big stove in the corner.",
+          "It is an old iron stove with brass knobs, and it roars all night.",
+          "A few of the boys have brought kites of their own.",
+          "Most of them were bought at the fair, and they dive like gulls."},
+         {"baker", "baker", "stove", "boy", "kite"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
