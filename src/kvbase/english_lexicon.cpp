@@ -1381,31 +1381,45 @@ bool more_modifier_than_verb(std::string_view word) {
     });
 }
 
+namespace {
+
+// The frames the lexicon gives each sense of the verb's base that apply to the word itself, in the lexicon's
+// order of senses (only the usual one where `usual_only`).
+std::vector<std::vector<int>> verb_frames(const std::string& verb, bool usual_only) {
+    const char* found = lexicon_base(verb, VERB);
+    const std::string base = found ? std::string(found) : verb;
+    IndexPtr idx = index_lookup(const_cast<char*>(base.c_str()), VERB);
+    if (!idx) return {};
+    std::vector<std::vector<int>> out;
+    for (int i = 0; i < idx->off_cnt && (!usual_only || i == 0); ++i) {
+        std::vector<int>& frames = out.emplace_back();
+        if (SynsetPtr ss = read_synset(VERB, idx->offset[i], const_cast<char*>(base.c_str()))) {
+            for (int f = 0; f < ss->fcount; ++f)
+                if (ss->frmto[f] == 0 || ss->frmto[f] == ss->whichword) frames.push_back(ss->frmid[f]);
+            free_synset(ss);
+        }
+    }
+    free_index(idx);
+    return out;
+}
+
+}  // namespace
+
 bool acts_on_things_only(std::string_view verb) {
     static std::mutex m;
     static std::unordered_map<std::string, bool> cache;
     return asked_once(cache, m, lower_ascii(verb), [](std::string key) {
-        const char* found = lexicon_base(key, VERB);
-        const std::string base = found ? std::string(found) : key;
-        IndexPtr idx = index_lookup(const_cast<char*>(base.c_str()), VERB);
-        if (!idx) return false;
         // (Frames of the usual sense: "Somebody ----s something", "Something ----s something", and those
         // with somebody as what it acts on.)
         bool on_something = false, on_somebody = false;
-        if (idx->off_cnt > 0)
-            if (SynsetPtr ss = read_synset(VERB, idx->offset[0], const_cast<char*>(base.c_str()))) {
-                for (int f = 0; f < ss->fcount; ++f) {
-                    if (ss->frmto[f] != 0 && ss->frmto[f] != ss->whichword) continue;
-                    const int id = ss->frmid[f];
-                    if (id == 8 || id == 11 || id == 15 || id == 16 || id == 19 || id == 21 || id == 31)
-                        on_something = true;
-                    if (id == 9 || id == 10 || id == 14 || id == 17 || id == 18 || id == 20 || id == 24 ||
-                        id == 25 || id == 30)
-                        on_somebody = true;
-                }
-                free_synset(ss);
+        for (const std::vector<int>& frames : verb_frames(key, true))
+            for (const int id : frames) {
+                if (id == 8 || id == 11 || id == 15 || id == 16 || id == 19 || id == 21 || id == 31)
+                    on_something = true;
+                if (id == 9 || id == 10 || id == 14 || id == 17 || id == 18 || id == 20 || id == 24 ||
+                    id == 25 || id == 30)
+                    on_somebody = true;
             }
-        free_index(idx);
         return on_something && !on_somebody;
     });
 }
@@ -1416,21 +1430,11 @@ bool said_with_adjective(std::string_view verb) {
     return asked_once(cache, m, lower_ascii(verb), [](std::string key) {
         // The lexicon's verb frames "Somebody ----s Adjective" and "Something ----s Adjective/Noun", in any
         // sense of the verb's base.
-        const char* found = lexicon_base(key, VERB);
-        const std::string base = found ? std::string(found) : key;
-        IndexPtr idx = index_lookup(const_cast<char*>(base.c_str()), VERB);
-        if (!idx) return false;
-        bool with = false;
-        for (int i = 0; i < idx->off_cnt && !with; ++i)
-            if (SynsetPtr ss = read_synset(VERB, idx->offset[i], const_cast<char*>(base.c_str()))) {
-                for (int f = 0; f < ss->fcount; ++f)
-                    if ((ss->frmid[f] == 6 || ss->frmid[f] == 7) &&
-                        (ss->frmto[f] == 0 || ss->frmto[f] == ss->whichword))
-                        with = true;
-                free_synset(ss);
-            }
-        free_index(idx);
-        return with;
+        for (const std::vector<int>& frames : verb_frames(key, false))
+            if (std::find(frames.begin(), frames.end(), 6) != frames.end() ||
+                std::find(frames.begin(), frames.end(), 7) != frames.end())
+                return true;
+        return false;
     });
 }
 
