@@ -127,6 +127,10 @@ bool sensed_of_a_thing(const Entry& e) {
                k == "sound property";
     });
 }
+// A power a body has, the lexicon's "physical ability" ("voice"): what it gives is its owner at work.
+bool a_power_of_the_body(const Entry& e) {
+    return std::find(e.other_kinds.begin(), e.other_kinds.end(), "physical ability") != e.other_kinds.end();
+}
 // Or, where its usual sense is nothing one films, some other sense is: "the glow of the screen", "the hum of
 // the machines".
 bool sensed_in_some_sense(const Entry& e) {
@@ -2881,9 +2885,12 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
         // ("In those days every farmer in the valley needed a cart".)
         // ("On the way out the lorry stops": a word of where after "way" leads nothing.)
         const bool way_out = i >= 2 && way_and_where(l[i - 2], before);
+        // ("At first the dog chases the cat": a word of what sort alone after the preposition is no place.)
+        const bool sort_alone = i >= 2 && adjective(before) && !led_by(before) && opens_a_place(l[i - 2]);
         if (opens_a_noun(w) &&
-            (way_out || (!led_by(before) && before != "," &&
-                         (!adjective(before) || !more_adjective_than_noun(before) || number_word(before)))))
+            (way_out || sort_alone ||
+             (!led_by(before) && before != "," &&
+              (!adjective(before) || !more_adjective_than_noun(before) || number_word(before)))))
             return false;
     }
     if (verb == 0) return false;
@@ -6320,9 +6327,11 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                         break;
                     }
             // "Their scent drifts", "their long shadows stretch": what is sensed of them is none of them.
+            // (But a sound that is the owner's own power, "her voice", is the owner speaking.)
             if (const std::vector<int> det = links_of(p, target, "D", true);
                 held >= 0 && !own_thing && !det.empty() &&
                 sensed_of_a_thing(look_up(p.words[static_cast<std::size_t>(target)].low)) &&
+                !a_power_of_the_body(look_up(p.words[static_cast<std::size_t>(target)].low)) &&
                 possessive_number(p.words[static_cast<std::size_t>(det.front())].low))
                 continue;
             bool by_possessive = false;
@@ -6346,12 +6355,15 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 continue;
             }
             // "The buffalo's horns": the owner; "the farmer's son": the son.
+            const int owned_word = target;
+            bool owners_things = false;  // the verb's number is that of what the owner has
             if (!own_thing) {
                 for (int d : links_of(p, target, "D", true))
                     for (int o : links_of(p, d, "YS", true)) target = o;
                 for (int d : links_of(p, target, "D", true))
                     for (int o : links_of(p, d, "YP", true)) target = o;
             }
+            owners_things = target != owned_word;
             int said_as = target;
             target = through_of(target, 0);
             // "A pile of boots, coats and hats lies by the door": a heap of things listed is each of them.
@@ -6472,8 +6484,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 if (n.number == 1 && p.words[static_cast<std::size_t>(verb)].low.size() > 0) {
                     // "The herring are silver": a word the same in both numbers, said with a plural verb
                     // (the grammar may read it uncounted).
+                    // (Not an owner, whose things the verb's number counts: "Dylan's hands are cold".)
                     const std::string& vw = p.words[static_cast<std::size_t>(verb)].low;
-                    if (vw == "are" || vw == "were") n.number = 2;
+                    if ((vw == "are" || vw == "were") && !owners_things) n.number = 2;
                     for (const Link& k : p.links)
                         if ((k.l == target && k.r == verb) || (k.r == target && k.l == verb))
                             if (k.label.rfind("Sp", 0) == 0 || k.label.rfind("SIp", 0) == 0) n.number = 2;
@@ -8601,8 +8614,19 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                         f.p.words[static_cast<std::size_t>(n.first) - 1].low == own)
                         its_own.insert(n.word);
             }
+            // ("She is named Pebble": a new name is given to one who has none; not the one the script named
+            // before.)
+            bool new_name = false;
+            if (at <= 1 && he_she)
+                if (const auto n = kv::re::search("^(?:He|She) (?:is|was) (?:called|named) ([A-Z][a-z]+)\\b",
+                                                  items[si].text))
+                    new_name = std::none_of(
+                        items.begin(), items.begin() + static_cast<long>(si), [&](const Item& it) {
+                            return kv::re::search("\\b" + n->group(1) + "\\b", it.text).has_value();
+                        });
             auto fits = [&](const Mention& m, bool here = false) {
                 if (named_after.count(m.word)) return false;
+                if (new_name && m.person && named_words.count(m.word)) return false;
                 if (its_own.count(m.word)) return false;
                 if (here && std::find(owned.begin(), owned.end(), m.pos) != owned.end()) return false;
                 // (Nor a thing of the owned one's own word: "Tomasz, her apprentice," is not the
@@ -9407,6 +9431,12 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 }
                 if (out.refers_to < 0) out.refers_to = got.from;
                 if (s.pronoun == 1) call(got.word, said);
+                // ("It is a little female": what "it" is said to be gives its sex, as "she" would.)
+                if (said == "it" && s.pronoun == 1 && !got.word.empty())
+                    for (auto [sk, ni] : f.complements)
+                        if (const Noun& cn = f.nouns[static_cast<std::size_t>(ni)];
+                            sk == static_cast<int>(k) && cn.known && cn.creature && cn.number == 1)
+                            if (const int sex = sex_of(cn.word); sex != 0) called[got.word] = sex;
                 m.word = got.word;
                 m.members = got.members;
                 m.number = s.pronoun;

@@ -2783,6 +2783,22 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "A few of the boys have brought kites of their own.",
           "Most of them were bought at the fair, and they dive like gulls."},
          {"baker", "baker", "stove", "boy", "kite"}},
+        // An animal said to be a female is a later "she"; a new name is given to one who had none, not to
+        // the one named before.
+        {{"A warden called Ines carries a fox cub into the shed.", "It is a female, thin and frightened.",
+          "She is called Ember by the children.", "Ember sleeps in a box by the stove."},
+         {"warden", "cub", "cub", "cub"}},
+        // A voice is its owner speaking, though a shadow is none of its owner.
+        {{"A ferrywoman called Beth ties up at the jetty.",
+          "Her voice is low and steady, and the passengers step ashore.",
+          "The cows on the bank lift their heads.", "Their long shadows lie across the grass."},
+         {"ferrywoman", "ferrywoman+passenger", "cow", "-"}},
+        // An owner is one, however many of their things the verb counts; so "he" after it is the owner.
+        {{"Huw brings his grandson, Dylan, to the sale.", "A dealer in a tweed cap lifts a finger.",
+          "Dylan's hands are cold, and he counts the bids."},
+         {"man", "dealer", "grandson"}},
+        // "At first", "at last": a word of what sort alone after a preposition says when, not where.
+        {{"At first the dog chases the cat.", "At last the ferryman unties his boat."}, {"dog", "ferryman"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
