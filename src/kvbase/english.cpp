@@ -1062,6 +1062,18 @@ Parse parse(const std::string& text) {
                          is_place_preposition(after)))
                         odd += 2;
                 }
+                // Nor is a verb's "-s" form after a word for a creature a noun said of it ("his daughter
+                // walks close behind him", not daughter walks that close), unless the lexicon has the two as
+                // one.
+                if (j >= 2 && w.tag.rfind("n", 0) == 0 && s_form(w.low) && verb_word(w.low)) {
+                    const Word before = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    // (Of a noun, or one the grammar lists as a man's or a woman's: "daughter.f".)
+                    const bool noun = before.tag.rfind("n", 0) == 0 || before.tag == "m" ||
+                                      before.tag == "f" || before.tag == "b";
+                    if (noun && known_noun(before.low) && look_up(before.low).creature &&
+                        !look_up(before.low + " " + look_up(w.low).base).known)
+                        odd += 2;
+                }
                 // Nor is a plural noun after a stuff it is made of a verb whose object is a verb that agrees
                 // with it ("Oak staves stand drying": not the oak that staves a stand).
                 if (j >= 2 && w.tag == "v" && s_form(w.low) && known_noun(w.low) &&
@@ -6670,10 +6682,12 @@ std::vector<std::string> capitals_inside(const std::string& text) {
 // `ahead`: what each name is bound to by the end of the script, which a name said before the sentence that
 // binds it is already ("Kofi rides on the trailer", three sentences before "he has been Nell's deckhand");
 // `bound_out` gets that.
-// A word of more of what sort ("steadier", "taller", "bigger"): an adjective's comparative, no one's work.
+// A word of more or most of what sort ("steadier", "taller", "bigger", "smallest"): an adjective's
+// comparative or superlative, no one's work.
 bool more_of_a_sort(const std::string& w) {
-    if (!w.ends_with("er") || w.size() < 5) return false;
-    const std::string stem = w.substr(0, w.size() - 2);
+    const std::size_t ending = w.ends_with("est") ? 3 : w.ends_with("er") ? 2 : 0;
+    if (ending == 0 || w.size() < ending + 3) return false;
+    const std::string stem = w.substr(0, w.size() - ending);
     if (adjective(stem) || adjective(stem + "e")) return true;
     if (stem.ends_with("i") && adjective(stem.substr(0, stem.size() - 1) + "y")) return true;
     return stem.size() > 2 && stem.back() == stem[stem.size() - 2] &&
@@ -7307,7 +7321,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             if ((there_of_them.search(s) || they_are_names.search(s)) && at > 0) names_of_many_before(at);
             // "The well diggers are a father and daughter, Amos and Rosa": the names the many of the
             // subject are said to be, two or more, are each one of them.
-            if (auto m = many_are.search(s)) {
+            // (Not what is done to them, and by whom: "The decoys are gathered up by Maud and Jack".)
+            const auto done_to = [](const std::string& said) {
+                const std::string first = said.substr(0, said.find(' '));
+                return (verb_form(first) && !known_noun(first)) || kv::re::search("\\bby [A-Z]", said);
+            };
+            if (auto m = many_are.search(s); m && !done_to(m->group(2))) {
                 const auto here = names_in(s);
                 const std::string rest = role_in(m->group(2));
                 if (const std::string many = role_in(m->group(1));
@@ -7483,12 +7502,13 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 say(m->group(1), m->participated(2) ? m->group(2) : "", w);
             }
             // "Len, the fair's electrician, unrolls a cable": work set off after the name, over kin or a
-            // plain word another sentence gives it ("Her husband, Len,").
+            // plain word another sentence gives it ("Her husband, Len,"); "Marcus, an older driver with a
+            // silver beard," too.
             {
                 static const kv::re::Pattern name_set_off_work(
                     "(?:^|(?<=[a-z;] )|(?<=, and ))" + NAME +
-                    ", (?:the|an?|his|her|their|[A-Z][a-z]+'s) (?:[a-z]+'s )?((?:[a-z-]+ ){0,2}?[a-z]+), "
-                    "(?!and\\b|or\\b)[a-z]");
+                    ", (?:the|an?|his|her|their|[A-Z][a-z]+'s) (?:[a-z]+'s )?((?:[a-z-]+ ){0,2}?[a-z]+)"
+                    "(?:, (?!or\\b)[a-z]|[.!?]$| (?:with|who|from|of)\\b)");
                 for (const auto& m : name_set_off_work.finditer(s))
                     if (const std::string w = role_in(m.group(2));
                         !w.empty() && w.front() != '~' && work_word(look_up(w)))
@@ -7612,20 +7632,24 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     e.known && !e.creature && (some_sense_a_person(e.base) || agent_ending(e.base)))
                     people->insert(e.base);
         // "Two greyhounds wait in the van. The bigger one, Rex, is six", "... come the sweepers. The eldest
-        // is Marguerite": one of the many said just before.
+        // is Marguerite", "the smallest of them is called Acorn": one of the many said just before.
         static const kv::re::Pattern one_of_those(
             "^(?:(?:The|His|Her|Their) (?:[a-z]+ )?one, " + NAME +
             ",|The ([a-z]+(?:er|est))(?: one)?(?: of (?:them|the [a-z]+))? "
-            "(?:is|was) " +
+            "(?:is|was) (?:called |named )?" +
             NAME + "\\b)");
-        if (auto m = one_of_those.search(said)) {
+        // (Of more or most of a sort, as the lexicon says: not "the sawyer is called Owen".)
+        if (auto m = one_of_those.search(said);
+            m && (!m->participated(2) || adjective(m->group(2)) || more_of_a_sort(m->group(2)))) {
             const std::string name = m->participated(1) ? m->group(1) : m->group(3);
             // (What it says of the one is no work: "the eldest", which the lexicon has as a person.)
             if (auto t = said_to_be.find(name);
                 t != said_to_be.end() && m->participated(2) && t->second == m->group(2))
                 said_to_be.erase(t);
             if (!bound.count(name) && !said_to_be.count(name) && a_person_name(name))
-                for (std::size_t back = 1; back <= 2 && back <= at && !bound.count(name); ++back)
+                // ("Of them" says the many were said before, maybe a sentence further back.)
+                for (std::size_t back = 1, reach = kv::re::search(" of them ", said) ? 3 : 2;
+                     back <= reach && back <= at && !bound.count(name); ++back)
                     for (const std::string& w : kv::re::findall("[a-z]+", sentences[at - back]))
                         if (const Entry& e = look_up(w); e.known && e.plural && e.creature) {
                             bound[name] = {the(e.base), false};
@@ -7712,6 +7736,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         } else if (auto n = named_as.search(said);
                    n && nameable(n->group(1)) && nameable(n->group(2)) &&
                    (look_up(n->group(1)).creature == look_up(n->group(2)).creature ||
+                    // (A word the lexicon lacks, made to name one who does a thing: "the head shucker is a
+                    // small woman called Maggie".)
+                    (!look_up(n->group(1)).known && agent_ending(n->group(1)) &&
+                     is_person_word(look_up(n->group(2)).base)) ||
                     // (Or a colour said for the creature: "the oldest donkey is a grey called Mabel".)
                     (look_up(n->group(1)).creature && adjective(n->group(2))))) {
             // "Her mate is a quiet man called Idris": the name is the subject's, not the plain man's.
@@ -7808,11 +7836,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // ("a narrowboat called the Dorothy May": a name of two words, said after by its first.)
         // ("a fisherwoman up the coast called Dilys", "a farmer from the next valley called Tom": the one
         // said before where they are from.)
-        while (auto c = kv::re::search(
-                   "\\b([a-z]+|[A-Z][a-z]+)(?: of (?:the |his |her )?[A-Za-z]+(?:'s)?| " + FROM_WHERE +
-                       ")? (?:called|named) (?:the )?([A-Z][a-z]+(?:[A-Z][a-z]+)?)((?: " + SURNAME +
-                       ")?)(?: and " + NAME + ")?\\b",
-                   said)) {
+        while (auto c = kv::re::search("\\b([a-z]+|[A-Z][a-z]+)(?: of (?:about |around |nearly |almost |the "
+                                       "|his |her )?[A-Za-z]+(?:'s)?| " +
+                                           FROM_WHERE +
+                                           ")? (?:called|named) (?:the )?([A-Z][a-z]+(?:[A-Z][a-z]+)?)((?: " +
+                                           SURNAME + ")?)(?: and " + NAME + ")?\\b",
+                                       said)) {
             // "The fireman, a young man called Dai,", "the driver arrives, an old man called Emrys": the
             // name set off after a thing said before it is that thing's, not the plain man's or woman's.
             std::string role = lower_ascii(c->group(1));
@@ -7839,20 +7868,26 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             // name is given to, is that one, whatever else the lexicon calls it; "the conductor comes in, a
             // small man ...", "the watchman stays on board, a retired sailor named Bill": or after its verb;
             // "the farmer who drives it, a broad woman called Anneke,": or a clause of who it is.)
-            if (auto r = kv::re::search(
-                    "(?:^|" + BEFORE +
-                        "(?:[a-z]+'s )?(?:[a-z]+ )??|(?:^|\\s)(?:[A-Z][a-z]+'s|[Tt]he [a-z]+s') (?:[a-z]+ "
-                        ")??)"
-                        "(?!(?:two|three|four|five|six|both|all)\\b)([a-z]+)(?: of the (?:[a-z-]+ "
-                        ")?[a-z]+| " +
-                        FROM_WHERE +
-                        ")?(?: (?:who|that) [a-z]+s(?: it| them| (?:the|an?) [a-z]+)?)?(?: "
-                        "[a-z]+s(?: in| "
-                        "out| up| down| over| back| along| "
-                        "past| on board| aboard| behind| ashore| home)?(?: first| last| again| too| now| "
-                        "[a-z]+ly)?)?, "
-                        "(?:(?:an?|the) (?:(?!the |an? )[a-z-]+,? )*)?$",
-                    before);
+            static const kv::re::Pattern set_beside_first(
+                "(?:^|" + BEFORE +
+                "(?:[a-z]+'s )?(?:[a-z]+ )??|(?:^|\\s)(?:[A-Z][a-z]+'s|[Tt]he [a-z]+s') (?:[a-z]+ "
+                ")??)"
+                "(?!(?:two|three|four|five|six|both|all)\\b)([a-z]+)(?: of the (?:[a-z-]+ "
+                ")?[a-z]+| " +
+                FROM_WHERE +
+                ")?(?: (?:who|that) [a-z]+s(?: it| them| (?:the|an?) [a-z]+)?)?(?: "
+                "[a-z]+s(?: in| "
+                "out| up| down| over| back| along| "
+                "past| on board| aboard| behind| ashore| home)?(?: first| last| again| too| now| "
+                "[a-z]+ly)?)?, "
+                "(?:(?:an?|the) (?:(?!the |an? )[a-z-]+,? )*)?$");
+            // (Not a verb read as the thing: "A farmer walks in with her son, a boy called Pip" is the
+            // son's.)
+            std::optional<kv::re::Match> said_first = set_beside_first.search(before);
+            while (said_first && s_form(said_first->group(1)) && verb_word(said_first->group(1)) &&
+                   !some_sense_a_person(said_first->group(1)))
+                said_first = set_beside_first.search(before, static_cast<std::size_t>(said_first->end(1)));
+            if (auto& r = said_first;
                 // (Not the object of a place said first: "At the foot of the hill, a long green narrowboat
                 // called ...".)
                 r && !after_place_word(before.substr(0, static_cast<std::size_t>(r->start(0)))) &&
@@ -8736,7 +8771,8 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 if (kind.empty() || m.word.empty()) return true;
                 // (An animal read as one where its word's usual sense is not: "a grey seal ... It rolls onto
                 // its back".)
-                if (kind == "animal" && m.creature && !m.person) return true;
+                // (Or a sort so wide it says only the sex or the age: "it is a young male".)
+                if ((kind == "animal" || look_up(kind).wide_animal) && m.creature && !m.person) return true;
                 if (kind == "living") return m.creature;
                 std::vector<std::string> k = kinds_of(m.word);
                 if (m.word == kind || std::find(k.begin(), k.end(), kind) != k.end() || !known_noun(m.word))
@@ -9887,6 +9923,38 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
             m.number = pn;
             m.film = true;
             m.focus = true;
+            m.creature = !known_noun(got.word) || look_up(got.word).creature;
+            m.person = is_person(kinds_of(got.word));
+            mine.push_back(m);
+        }
+        // "Ruth lifts it onto a towel. It is a young male": what a verb's "it" or "them" means is still the
+        // thing spoken of, for a later pronoun, as a possessive's is; never the subject of its own verb.
+        for (std::size_t at = 1; at < f.p.words.size() && !f.title; ++at) {
+            const std::string& said = f.p.words[at].low;
+            if (said != "it" && said != "them") continue;
+            const auto w = static_cast<int>(at);
+            int verb = -1;
+            bool subject = false;
+            for (const Link& k : f.p.links) {
+                if (k.l == w && subject_label(k.label)) subject = true;
+                if (k.r == w && k.label.rfind("O", 0) == 0) verb = k.l;
+            }
+            if (subject || verb < 0) continue;
+            for (const Link& k : f.p.links)
+                if (k.r == verb && subject_label(k.label)) not_subject = k.l;
+            const int number = said == "them" ? 2 : 1;
+            object_pronoun = true;
+            const Resolved got = resolve(number, said == "it", w);
+            object_pronoun = false;
+            not_subject = -1;
+            if (got.word.empty() || !got.members.empty()) continue;
+            if (number == 1) call(got.word, said);
+            Mention m;
+            m.word = got.word;
+            m.number = number;
+            m.film = true;
+            m.focus = true;
+            m.object = true;
             m.creature = !known_noun(got.word) || look_up(got.word).creature;
             m.person = is_person(kinds_of(got.word));
             mine.push_back(m);

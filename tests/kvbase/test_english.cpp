@@ -2799,6 +2799,31 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
          {"man", "dealer", "grandson"}},
         // "At first", "at last": a word of what sort alone after a preposition says when, not where.
         {{"At first the dog chases the cat.", "At last the ferryman unties his boat."}, {"dog", "ferryman"}},
+        // What is done to many, and by whom, names none of them; work set off after a name, at the end of
+        // its clause or before "with", is that name's over a plain word or a friend; so is work the lexicon
+        // lacks that a name is given for.
+        {{"His granddaughter Maud comes to the shed.", "The decoys are gathered up by Maud and Jack.",
+          "Up the track come two ponies and a man on a bay horse.", "The man is Walt, the packer.",
+          "Walt unloads the sacks.", "Her friend Marcus, an older driver with a grey beard, sits down.",
+          "Marcus drinks his tea.", "The head shucker is a brisk woman called Maggie.",
+          "Maggie opens the first oyster."},
+         {"granddaughter", "decoy", "pony+man", "packer", "packer", "driver", "driver", "shucker",
+          "shucker"}},
+        // What a verb's "it" means is still spoken of, and a sort that says only the sex is any animal's;
+        // kin said first names a boy set off after a verb; the smallest of many said three sentences back.
+        {{"A boy climbs out with a hedgehog in a box.", "The nurse lifts it gently onto a towel.",
+          "It is a young male, thin and cold.", "Its eyes are dull.",
+          "A farmer walks in with her son, a boy of about ten called Pip.", "Pip feeds the hens.",
+          "The young hedgehogs are too small to last the winter.", "The nurse weighs each one every morning.",
+          "A hedgehog needs to be heavy before it sleeps.",
+          "The smallest of them is called Acorn, and he weighs no more than an apple.", "Acorn eats a worm."},
+         {"boy", "nurse", "hedgehog", "hedgehog", "farmer", "son", "hedgehog", "nurse", "hedgehog",
+          "hedgehog", "hedgehog"}},
+        // A name's work said before it, a verb's "-s" form after it is no noun of it.
+        {{"Ruth is the lookout, and she lives in the tower all summer.",
+          "At six o'clock, Ruth steps out onto the walkway with a mug of coffee and looks slowly all the way "
+          "round."},
+         {"lookout", "lookout"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
