@@ -2778,14 +2778,19 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
                w == "for" || w == "and" || w == "like";
     };
     // What opens the thing after the verb.
-    const auto thing_opens = [&](std::size_t i, bool plural_verb) {
+    // (`right_after_verb`: the first word after the verb, where a word of what sort the lexicon says far more
+    // often than as a verb opens the thing, "stand long wooden shelves"; in a list it may be what is said of
+    // one, "a pot as wide as a wheel and full of water".)
+    const auto thing_opens = [&](std::size_t i, bool plural_verb, bool right_after_verb = false) {
         if (i >= l.size()) return false;
         const std::string& w = l[i];
         if (w == "a" || w == "an" || is_definite(w) || possessive_number(w) || number_word(w) ||
             w == "more" || w == "several" || w == "many" || w == "some" || w == "dozens" || w == "rows")
             return true;
         // (Not a verb itself: "Against the yard wall lean ..." is no wall of lean things.)
-        if (adjective(w) && more_adjective_than_noun(w) && !verb_word(w)) return true;
+        if (adjective(w) && more_adjective_than_noun(w) &&
+            (!verb_word(w) || (right_after_verb && more_modifier_than_verb(w))))
+            return true;
         // (Or someone's name: "Out of the cab climbs Gwen, who farms sheep".)
         if (std::isupper(static_cast<unsigned char>(t[i][0])) && (given_name(t[i]) || !look_up(w).known) &&
             i + 1 < l.size() && (l[i + 1] == "," || l[i + 1] == "." || l[i + 1] == "and"))
@@ -2817,6 +2822,20 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
         const std::string& w = l[i];
         if (w == ",") {
             in_clause = l[i + 1] == "where";
+            // ("Along the path, every few yards, stand racks", "out of the dark, half an hour later, comes
+            // the truck": a phrase of how far or how long set off by commas is passed over.)
+            // (Of no verb: not "..., runs a long, low building".)
+            std::size_t next = i + 1;
+            while (next < l.size() && next <= i + 6 && l[next] != "," && l[next] != ".") ++next;
+            const auto measure = [](const std::string& x) {
+                return is_a(x, "time unit") || is_a(x, "time period") || is_a(x, "linear unit");
+            };
+            const auto from = l.begin() + static_cast<long>(i) + 1, to = l.begin() + static_cast<long>(next);
+            if (next < l.size() && l[next] == "," && next > i + 1 && std::any_of(from, to, measure) &&
+                std::none_of(from, to, [&](const std::string& x) { return verb_word(x) && !measure(x); })) {
+                i = next - 1;
+                continue;
+            }
             // After a comma another phrase of the place ("where the road ends" too), or the verb.
             if (!leads(i + 1) && !in_clause && !verb_word(l[i + 1]) && !verb_form(l[i + 1]) &&
                 !is_copula(l[i + 1]))
@@ -2879,7 +2898,8 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
         const bool place_ends = first_after_comma || is_object_pronoun(before) || before == "it" ||
                                 (look_up(before).known && !is_determiner(before) && !led_by(before)) ||
                                 (where_alone && verb_form(w));
-        if (a_verb && !led_by(w) && !is_determiner(w) && place_ends && thing_opens(i + 1, plural_verb)) {
+        if (a_verb && !led_by(w) && !is_determiner(w) && place_ends &&
+            thing_opens(i + 1, plural_verb, true)) {
             verb = i;
             break;
         }
@@ -5260,7 +5280,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         // of a noun after it, "his iron shoes".)
         if (const std::string& own = p.words[i - 1].low;
             n.first == n.head && possessive_number(own) &&
-            ((head.part && !laid_over(head)) ||
+            // (Not a word whose usual sense is a creature: "her calf stays close to her side".)
+            ((head.part && !laid_over(head) && !head.creature) ||
              (head.weakly_made &&
               (own == "its" || own == "their" ||
                std::find(head.kinds.begin(), head.kinds.end(), "art") != head.kinds.end() ||
@@ -6988,9 +7009,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             "^(?:[Aa]n?|[Tt]he) (?:[a-z-]+,? ){0,3}?[a-z]+ (?:called|named) " + NAME + "(?: (" + SURNAME +
             "))?,?" + IS);
         // ("Across the bench, her brother Alun works as a dresser": kin, then the name, then what that one
-        // is.)
-        static const kv::re::Pattern kin_name_is("(?:^|, )(?:[Hh]is|[Hh]er|[Tt]heir) (?:[a-z-]+ )?([a-z]+) " +
-                                                 NAME + "(?: (" + SURNAME + "))?" + AND + IS);
+        // is; past what is set off after the name, "her nephew Euan, a tall lad of twenty, is her deckhand".)
+        // ("She is the horse trainer, and her husband Luca is the clown": or in a clause "and" joins.)
+        static const kv::re::Pattern kin_name_is(
+            "(?:^|, (?:and |but )?)(?:[Hh]is|[Hh]er|[Tt]heir) (?:[a-z-]+ )?([a-z]+) " + NAME + "(?: (" +
+            SURNAME + "))?(?:, (?:an?|the) [^,]+,)?" + AND + IS);
         // ("Now he is a dealer himself": a word that says when or how may come first.)
         // ("At twenty-nine she is the youngest diver": or a phrase of when.)
         static const kv::re::Pattern pronoun_is(
@@ -9701,6 +9724,31 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                         }
                         if (found.size() == 1) m.word = *found.begin();
                         if (!found.empty()) break;
+                    }
+                    // "Her grandson Pau ... The boy ducks": a plain word for a man, a woman, a boy or a girl,
+                    // said by none before, is the one person of that sex the sentences just before spoke of.
+                    const int sex = sex_of(n.word);
+                    const auto said_before = [&](const std::string& w) {
+                        for (const Mention& prev : mine)
+                            if (prev.word == w) return true;
+                        for (std::size_t back = 1; back <= si; ++back)
+                            for (const Mention& prev : mentions[si - back])
+                                if (prev.word == w) return true;
+                        return false;
+                    };
+                    if (m.word == n.word && m.person && plain_person(n.word) && sex != 0 &&
+                        !named_words.count(n.word) && !said_before(n.word)) {
+                        std::set<std::string> found;
+                        for (std::size_t back = 1;
+                             back <= static_cast<std::size_t>(PRONOUN_REACH) && back <= si; ++back)
+                            for (const Mention& prev : mentions[si - back]) {
+                                const auto c = called.find(prev.word);
+                                if (prev.about && prev.person && prev.members.empty() &&
+                                    prev.number == n.number &&
+                                    (sex_of(prev.word) == sex || (c != called.end() && c->second == sex)))
+                                    found.insert(prev.word);
+                            }
+                        if (found.size() == 1 && !plain_person(*found.begin())) m.word = *found.begin();
                     }
                 }
             } else if (const auto c =

@@ -2824,6 +2824,22 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "At six o'clock, Ruth steps out onto the walkway with a mug of coffee and looks slowly all the way "
           "round."},
          {"lookout", "lookout"}},
+        // Where things stand, said first: past a word the lexicon says far more often of what sort than as
+        // a verb, and past how far or how long, set off by commas.
+        {{"Along the walls stand long wooden shelves, reaching far back into the dark.",
+          "Along the path, every few yards, stand wooden racks.",
+          "Out of the dark, half an hour later, comes the tow truck with its lamps flashing."},
+         {"shelf", "rack", "truck"}},
+        // A plain word for a boy is the one boy spoken of just before; kin, then a name, then what that one
+        // is, past what is set off after the name or in a clause "and" joins; a calf said as hers is the
+        // calf.
+        {{"Her grandson Pau has come up from the town for the summer.", "He helps her in the dairy.",
+          "The boy ducks under the beams.",
+          "Her nephew Euan, a tall lad of twenty, is her deckhand for the summer.", "Euan coils the rope.",
+          "Marta rides into the ring.", "She is the horse trainer, and her husband Luca is the clown.",
+          "Luca juggles three plates.", "A cow grazes by the gate.", "Her calf stays close to her side."},
+         {"grandson", "grandson", "grandson", "deckhand", "deckhand", "trainer", "trainer+clown", "clown",
+          "cow", "calf"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
