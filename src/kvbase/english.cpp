@@ -4955,10 +4955,11 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
              ((!verb_tag(p.words[i + 1]) || !look_up(w.low).creature || is_person_word(w.low)) &&
               // ... nor a noun the grammar makes the subject of the verb after it ("the radio crackles"),
               // though the word is more often said of how a thing is, where a determiner or another noun
-              // leads it ("the still ticks", "a copper still takes").
+              // leads it ("the still ticks", "a copper still takes"), or a word of what sort ("a wooden cross
+              // stands", "an old stable stands").
               !(verb_tag(p.words[i + 1]) && s_subjects.count(static_cast<int>(i)) && noun_tag(w) &&
                 (!more_adjective_than_noun(w.low) || is_determiner(p.words[i - 1].low) ||
-                 noun_tag(p.words[i - 1]))) &&
+                 noun_tag(p.words[i - 1]) || p.words[i - 1].tag.rfind("a", 0) == 0)) &&
               look_up(p.words[i + 1].low).known && look_up(p.words[i + 1].low).plural)))
             continue;
         // (Nor an adjective the grammar read as a noun, listed with adjectives after it: "the shop cat, fat
@@ -7001,9 +7002,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                                                  IS);
         // ("Robbie, who is eighteen, has just started as an apprentice": past a clause set off after the
         // name.)
+        // ("Ada, a small sharp woman in a green scarf, is a buyer": or past what is set off after it.)
         static const kv::re::Pattern who_then_is(
-            "^" + NAME + "(?: (" + SURNAME + "))?, (?:who|whose) [^,]+,(?: has| have)?(?: just| now| also)?" +
-            IS);
+            "^" + NAME + "(?: (" + SURNAME +
+            "))?, (?:who|whose|an?|the) [^,]+,(?: has| have)?(?: just| now| also)?" + IS);
         // "A young woman named Nia is the station mechanic": the name given, then what that one is.
         static const kv::re::Pattern called_is(
             "^(?:[Aa]n?|[Tt]he) (?:[a-z-]+,? ){0,3}?[a-z]+ (?:called|named) " + NAME + "(?: (" + SURNAME +
@@ -7347,7 +7349,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             // (Not what is done to them, and by whom: "The decoys are gathered up by Maud and Jack".)
             const auto done_to = [](const std::string& said) {
                 const std::string first = said.substr(0, said.find(' '));
-                return (verb_form(first) && !known_noun(first)) || kv::re::search("\\bby [A-Z]", said);
+                // (What they are called is no deed: "The volunteers are called Ben and Sally".)
+                return (verb_form(first) && !known_noun(first) && first != "called" && first != "named") ||
+                       kv::re::search("\\bby [A-Z]", said);
             };
             if (auto m = many_are.search(s); m && !done_to(m->group(2))) {
                 const auto here = names_in(s);
@@ -7528,9 +7532,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             // plain word another sentence gives it ("Her husband, Len,"); "Marcus, an older driver with a
             // silver beard," too.
             {
+                // ("Len, Ruth's husband, a thatcher from the village": past kin set off first.)
                 static const kv::re::Pattern name_set_off_work(
                     "(?:^|(?<=[a-z;] )|(?<=, and ))" + NAME +
-                    ", (?:the|an?|his|her|their|[A-Z][a-z]+'s) (?:[a-z]+'s )?((?:[a-z-]+ ){0,2}?[a-z]+)"
+                    ", (?:(?:his|her|their|[A-Z][a-z]+'s) [a-z]+, )?(?:the|an?|his|her|their|[A-Z][a-z]+'s) "
+                    "(?:[a-z]+'s )?((?:[a-z-]+ ){0,2}?[a-z]+)"
                     "(?:, (?!or\\b)[a-z]|[.!?]$| (?:with|who|from|of)\\b)");
                 for (const auto& m : name_set_off_work.finditer(s))
                     if (const std::string w = role_in(m.group(2));
@@ -8313,9 +8319,18 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             }
         }
         // "his granddaughter Ellie follows him": the name right after its thing.
-        // ("Paolo's son Matteo": whoever's it is.)
-        while (auto d =
-                   kv::re::search("(?:" + BEFORE + "|\\b[A-Z][a-z]+'s )([a-z]+) " + NAME + "\\b", said)) {
+        // ("Paolo's son Matteo": whoever's it is; "Ollie's twin sister Priya": with a word of what sort.)
+        while (auto d = kv::re::search(
+                   "(?:" + BEFORE + "|\\b[A-Z][a-z]+'s )(?:[a-z-]+ )??([a-z]+) " + NAME + "\\b", said)) {
+            // (Of what sort, that word, before a word for someone: not "a bird the workers call Captain", "a
+            // net with Bill".)
+            if (const std::vector<std::string> lead = kv::re::findall(
+                    "[A-Za-z'-]+", said.substr(static_cast<std::size_t>(d->start(0)),
+                                               static_cast<std::size_t>(d->start(1) - d->start(0))));
+                lead.size() > 1 &&
+                (!adjective(lead.back()) || !known_noun(d->group(1)) ||
+                 !(look_up(d->group(1)).creature || is_person_word(look_up(d->group(1)).base))))
+                break;
             // (Nor a day or a month said after what sort it is: "a grey Tuesday"; nor a made thing written
             // with a capital after a word for no one creature or person: "a family Bible".)
             if (!nameable(d->group(1)) || !a_name(d->group(2))) break;
@@ -9490,12 +9505,6 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 }
                 if (out.refers_to < 0) out.refers_to = got.from;
                 if (s.pronoun == 1) call(got.word, said);
-                // ("It is a little female": what "it" is said to be gives its sex, as "she" would.)
-                if (said == "it" && s.pronoun == 1 && !got.word.empty())
-                    for (auto [sk, ni] : f.complements)
-                        if (const Noun& cn = f.nouns[static_cast<std::size_t>(ni)];
-                            sk == static_cast<int>(k) && cn.known && cn.creature && cn.number == 1)
-                            if (const int sex = sex_of(cn.word); sex != 0) called[got.word] = sex;
                 m.word = got.word;
                 m.members = got.members;
                 m.number = s.pronoun;

@@ -2783,8 +2783,7 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "A few of the boys have brought kites of their own.",
           "Most of them were bought at the fair, and they dive like gulls."},
          {"baker", "baker", "stove", "boy", "kite"}},
-        // An animal said to be a female is a later "she"; a new name is given to one who had none, not to
-        // the one named before.
+        // A new name is given to one who had none, not to the one named before: the cub, not the warden.
         {{"A warden called Ines carries a fox cub into the shed.", "It is a female, thin and frightened.",
           "She is called Ember by the children.", "Ember sleeps in a box by the stove."},
          {"warden", "cub", "cub", "cub"}},
@@ -2840,6 +2839,24 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Luca juggles three plates.", "A cow grazes by the gate.", "Her calf stays close to her side."},
          {"grandson", "grandson", "grandson", "deckhand", "deckhand", "trainer", "trainer+clown", "clown",
           "cow", "calf"}},
+        // Kin said after an owner's name and a word of what sort; work said after a name and what is set
+        // off after it, or after a name, kin and a comma; a word more often of what sort, after another, is
+        // the noun the grammar makes the subject.
+        {{"Ollie is nine, and he runs ahead.",
+          "Halfway round, Ollie's twin sister Priya finds a hole under a bank.",
+          "Priya draws it in her notebook.",
+          "Ada, a small sharp woman in a green scarf, is a buyer for the fish shop.",
+          "She walks along the rows.", "Ruth cuts the reeds.",
+          "Standing in the stern is Len, Ruth's husband, a thatcher from the village.",
+          "Len poles the boat away.", "At the top of the hill stands a wooden cross.",
+          "Beside the chapel stands an old stable."},
+         {"boy", "sister", "sister", "buyer", "buyer", "woman", "thatcher", "thatcher", "cross", "stable"}},
+        // An animal said to be a bull is still "it" after; what many are called is no deed done to them.
+        {{"A grey seal lifts its head out of the water near the boat.",
+          "It is an old bull from the rocks, and it comes every day to see what the boat is doing.",
+          "The volunteers are called Ben and Sally, and they come out from the town.",
+          "Ben is slow and gentle, and Sally is as quick as a whippet."},
+         {"seal", "seal", "volunteer", "volunteer"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
