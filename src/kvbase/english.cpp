@@ -7013,9 +7013,10 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         // ("Across the bench, her brother Alun works as a dresser": kin, then the name, then what that one
         // is; past what is set off after the name, "her nephew Euan, a tall lad of twenty, is her deckhand".)
         // ("She is the horse trainer, and her husband Luca is the clown": or in a clause "and" joins.)
+        // ("Abel's daughter Kate is the moulder": or said as another name's.)
         static const kv::re::Pattern kin_name_is(
-            "(?:^|, (?:and |but )?)(?:[Hh]is|[Hh]er|[Tt]heir) (?:[a-z-]+ )?([a-z]+) " + NAME + "(?: (" +
-            SURNAME + "))?(?:, (?:an?|the) [^,]+,)?" + AND + IS);
+            "(?:^|, (?:and |but )?)(?:[Hh]is|[Hh]er|[Tt]heir|[A-Z][a-z]+'s) (?:[a-z-]+ )?([a-z]+) " + NAME +
+            "(?: (" + SURNAME + "))?(?:, (?:an?|the) [^,]+,)?" + AND + IS);
         // ("Now he is a dealer himself": a word that says when or how may come first.)
         // ("At twenty-nine she is the youngest diver": or a phrase of when.)
         static const kv::re::Pattern pronoun_is(
@@ -9890,6 +9891,18 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     if (kin.head == static_cast<int>(j)) break;
                 }
         }
+        // What a possessive or a verb's pronoun meant, still the thing spoken of for a later pronoun.
+        const auto still_spoken_of = [&](const std::string& word, int number, bool object) {
+            Mention m;
+            m.word = word;
+            m.number = number;
+            m.film = true;
+            m.focus = true;
+            m.object = object;
+            m.creature = !known_noun(word) || look_up(word).creature;
+            m.person = is_person(kinds_of(word));
+            mine.push_back(m);
+        };
         for (const auto& [at, said] : f.possessives) {
             const int pn = possessive_number(said);
             owned = links_of(f.p, at, "D", false);
@@ -9975,14 +9988,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
             of_a_tool = false;
             if (got.word.empty()) continue;
             if (pn == 1) call(got.word, said);
-            Mention m;
-            m.word = got.word;
-            m.number = pn;
-            m.film = true;
-            m.focus = true;
-            m.creature = !known_noun(got.word) || look_up(got.word).creature;
-            m.person = is_person(kinds_of(got.word));
-            mine.push_back(m);
+            still_spoken_of(got.word, pn, false);
         }
         // "Ruth lifts it onto a towel. It is a young male": what a verb's "it" or "them" means is still the
         // thing spoken of, for a later pronoun, as a possessive's is; never the subject of its own verb.
@@ -10006,15 +10012,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
             not_subject = -1;
             if (got.word.empty() || !got.members.empty()) continue;
             if (number == 1) call(got.word, said);
-            Mention m;
-            m.word = got.word;
-            m.number = number;
-            m.film = true;
-            m.focus = true;
-            m.object = true;
-            m.creature = !known_noun(got.word) || look_up(got.word).creature;
-            m.person = is_person(kinds_of(got.word));
-            mine.push_back(m);
+            still_spoken_of(got.word, number, true);
         }
         // A kind word after a thing of no known kind says what kind it is: "It is a slim black bird".
         for (auto [sk, ni] : f.complements) {

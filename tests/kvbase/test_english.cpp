@@ -2857,6 +2857,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The volunteers are called Ben and Sally, and they come out from the town.",
           "Ben is slow and gentle, and Sally is as quick as a whippet."},
          {"seal", "seal", "volunteer", "volunteer"}},
+        // Kin said as another name's, then the name, then what that one is.
+        {{"Abel is the founder.",
+          "Abel's daughter Kate is the moulder, and she has been shaping the mould for a month.",
+          "Kate lays wax letters on it."},
+         {"founder", "moulder", "moulder"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
