@@ -6390,14 +6390,14 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             }
             // "The buffalo's horns": the owner; "the farmer's son": the son.
             const int owned_word = target;
-            bool owners_things = false;  // the verb's number is that of what the owner has
             if (!own_thing) {
                 for (int d : links_of(p, target, "D", true))
                     for (int o : links_of(p, d, "YS", true)) target = o;
                 for (int d : links_of(p, target, "D", true))
                     for (int o : links_of(p, d, "YP", true)) target = o;
             }
-            owners_things = target != owned_word;
+            const bool owners_things =
+                target != owned_word;  // the verb's number is that of what the owner has
             int said_as = target;
             target = through_of(target, 0);
             // "A pile of boots, coats and hats lies by the door": a heap of things listed is each of them.
@@ -8645,6 +8645,15 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
         bool each_one = false;       // resolving "each one" said alone, one of many
         // Resolving "her" said as an object ("stare at her"), which never means a subject said after it.
         bool object_pronoun = false;
+        // ("She is named Pebble": a new name is given to one who has none; not the one the script named
+        // before.)
+        bool names_anew = false;
+        if (const auto n =
+                kv::re::search("^(?:He|She) (?:is|was) (?:called|named) ([A-Z][a-z]+)\\b", items[si].text))
+            names_anew =
+                std::none_of(items.begin(), items.begin() + static_cast<long>(si), [&](const Item& it) {
+                    return kv::re::search("\\b" + n->group(1) + "\\b", it.text).has_value();
+                });
         auto resolve_as = [&](int number, bool it, int pos, const std::string& kind, bool he_she,
                               int sex) -> Resolved {
             // The sentence says "it" after the pronoun, or "its" anywhere ("Its eyes are dull, and its spines
@@ -8688,16 +8697,7 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                         f.p.words[static_cast<std::size_t>(n.first) - 1].low == own)
                         its_own.insert(n.word);
             }
-            // ("She is named Pebble": a new name is given to one who has none; not the one the script named
-            // before.)
-            bool new_name = false;
-            if (at <= 1 && he_she)
-                if (const auto n = kv::re::search("^(?:He|She) (?:is|was) (?:called|named) ([A-Z][a-z]+)\\b",
-                                                  items[si].text))
-                    new_name = std::none_of(
-                        items.begin(), items.begin() + static_cast<long>(si), [&](const Item& it) {
-                            return kv::re::search("\\b" + n->group(1) + "\\b", it.text).has_value();
-                        });
+            const bool new_name = at <= 1 && he_she && names_anew;
             auto fits = [&](const Mention& m, bool here = false) {
                 if (named_after.count(m.word)) return false;
                 if (new_name && m.person && named_words.count(m.word)) return false;
