@@ -1789,6 +1789,12 @@ Parse parse(const std::string& text) {
                     if (first >= 2 && !after_comma_or_quote(first)) odd += 2;
                 }
             }
+            // "For" joins a clause of why after a comma; elsewhere it leads a noun ("drills the holes for
+            // the copper nails" is no clause of the nails nailing).
+            for (std::size_t w = 2; w < linkage_get_num_words(lk); ++w)
+                if (const Word x = split_word(linkage_get_word(lk, w));
+                    x.low == "for" && x.tag == "r" && !after_comma_or_quote(w))
+                    odd += 2;
             int score = (has_subject ? 0 : 1000) + odd + (declared ? 0 : 1);
             if (score < best) {
                 p.odd = odd;
@@ -2880,9 +2886,15 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
         // "At the far end stands a shed" is not the far end standing sheds; "at the front walks the lead
         // horse" is the front.)
         // (So is one after a number, "down three stone steps".)
+        // (But a verb said of one, and a thing opened after it, follows a noun that is a word of what sort
+        // too: "Under the cut hangs a leather apron", "over the stern flies a gull".)
+        const bool verb_then_thing =
+            s_form(w) && verb_word(w) && i + 1 < l.size() &&
+            (l[i + 1] == "a" || l[i + 1] == "an" || is_definite(l[i + 1]) || possessive_number(l[i + 1]));
         const bool after_determiner =
             is_determiner(before) || number_word(before) ||
-            (i >= 2 && adjective(before) && more_adjective_than_noun(before) && is_determiner(l[i - 2]));
+            (i >= 2 && adjective(before) && more_adjective_than_noun(before) && is_determiner(l[i - 2]) &&
+             !(verb_then_thing && look_up(before).known));
         // (Nor one a verb said of one follows, and then its thing: "behind the market square stands a
         // theatre".)
         const bool verb_next = i + 2 < l.size() && s_form(l[i + 1]) && verb_word(l[i + 1]) && !verb_form(w) &&
@@ -2968,9 +2980,10 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
     std::size_t end = verb + 1;
     // (A comma between two words of what sort is inside the thing: "stands a long, narrow shed".)
     const auto between_sorts = [&](std::size_t i) {
+        // (Not a participle after it: "an old stable, turned long ago into a workshop".)
         return i > verb + 1 && i + 1 < l.size() && adjective(l[i - 1]) &&
                more_adjective_than_noun(l[i - 1]) && adjective(l[i + 1]) &&
-               more_adjective_than_noun(l[i + 1]);
+               more_adjective_than_noun(l[i + 1]) && !verb_form(l[i + 1]);
     };
     while (end < l.size() && (l[end] != "," || between_sorts(end)) && l[end] != "." && l[end] != "!" &&
            l[end] != "?" && l[end] != ";")
@@ -3098,6 +3111,10 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
                         thing = true;
                 continue;
             }
+            // (Never another subject of the verb turned: "... with tall windows facing stands".)
+            if (const std::string& v = x.words[static_cast<std::size_t>(k.r)].low;
+                v == l[verb] || v == verb_said_of_many)
+                return false;
             // No other subject, but in a clause of its own ("where the river meets the sea"): the place's
             // words read as a clause ("the stacks of lobster creels") are the misreading.
             // (Or of a clause said of a noun: "the same slate that was cut from the hill".)
@@ -3108,6 +3125,14 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
                 if (x.words[i].low == "," && x.words[i + 1].low == "and") own_clause = true;
             for (std::size_t i = thing_words + 1; i <= at && i < x.words.size(); ++i)
                 if (is_subordinator(x.words[i].low)) own_clause = true;
+            // (Or of a participle in words the grammar sets apart after a comma: "..., each one led by the
+            // antlers".)
+            const std::string& of_verb = x.words[static_cast<std::size_t>(k.r)].tag;
+            for (const Link& c : x.links)
+                if (c.l == 0 && c.label.rfind("Xx", 0) == 0 && static_cast<std::size_t>(c.r) > thing_words &&
+                    c.r < k.l && x.words[static_cast<std::size_t>(c.r)].low == "," &&
+                    (of_verb == "v-d" || of_verb == "g"))
+                    own_clause = true;
             // (Or one "with" leads, what is said of it after: "with its back doors tied shut".)
             std::size_t b = at;
             while (b > 1 && b < x.words.size() &&
@@ -7435,8 +7460,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 if (w.empty() && !m->participated(2)) {
                     std::string head;
                     for (const std::string& x : kv::re::findall("[a-z'-]+|,", m->group(3))) {
+                        // (Nor a likeness: "Biscuit is as stubborn as a mule".)
                         if (x == "," || x == "who" || x == "that" || x == "which" || x == "and" ||
-                            x == "with" || opens_a_place(x) || x == "of")
+                            x == "with" || opens_a_place(x) || x == "of" || x == "as" || x == "like")
                             break;
                         if (known_noun(x) && !more_adjective_than_noun(x)) head = x;
                     }
@@ -7550,9 +7576,17 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             // (One of many is no one's work: "as the founders here have always done".)
             // (Nor the second "as" of a likeness: "she works as fast as a card dealer".)
             static const kv::re::Pattern as_much("\\bas (?:[a-z]+ ){1,2}$");
+            // (Nor a clause of likeness, its verb after its subject: "as a spinner twists wool".)
+            const auto a_clause = [](const std::string& said) {
+                const std::vector<std::string> ws = kv::re::findall("[a-z-]+", said);
+                for (std::size_t i = 1; i + 1 < ws.size(); ++i)
+                    if (s_form(ws[i]) && verb_word(ws[i])) return true;
+                return false;
+            };
             if (auto a = works_as.search(s);
                 a && !look_up(a->group(1).substr(a->group(1).rfind(' ') + 1)).plural &&
-                !as_much.search(s.substr(0, static_cast<std::size_t>(a->start(0))))) {
+                !as_much.search(s.substr(0, static_cast<std::size_t>(a->start(0)))) &&
+                !a_clause(a->group(1))) {
                 const std::string w = role_in(a->group(1));
                 // (Past what is said of the name between commas: "Amy Shaw, a girl of nineteen, ... works as
                 // the groom".)
@@ -7806,11 +7840,13 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                        said.substr(static_cast<std::size_t>(n->end(3)));
             }
         }
-        // "The collie is called Moss": the subject's name.
-        if (auto n = is_called.search(said); n && !bound.count(n->group(2)) && nameable(n->group(1))) {
-            bound[n->group(2)] = {the(n->group(1)), false};
-            as_person(n->group(1));
-        }
+        // "The collie is called Moss": the subject's name; each clause's ("The girl is called Megan, and her
+        // pony is called Biscuit").
+        for (const auto& n : is_called.finditer(said))
+            if (!bound.count(n.group(2)) && nameable(n.group(1))) {
+                bound[n.group(2)] = {the(n.group(1)), false};
+                as_person(n.group(1));
+            }
         // "Harriet the globe maker has her workshop": what the name is, said after it with no comma.
         static const kv::re::Pattern name_the("\\b" + NAME + " the ((?:[a-z-]+ ){0,2}[a-z]+)\\b");
         for (const auto& n : name_the.finditer(said)) {

@@ -2862,6 +2862,23 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Abel's daughter Kate is the moulder, and she has been shaping the mould for a month.",
           "Kate lays wax letters on it."},
          {"founder", "moulder", "moulder"}},
+        // Where things are, said first: a verb said of one after a noun that is a word of what sort too; a
+        // clause said of the thing, and a participle set apart after it; a participle after the thing's
+        // comma;
+        // a verb set apart after a comma is no subject of the place.
+        {{"Under the stern hangs a small dinghy, swinging on its ropes.",
+          "Into a bigger pen go the rams he has chosen, each one led by the horns.",
+          "Beside the church stands an old stable, painted white long ago.",
+          "On the far side of the river, behind a low wall of tin sheets, lies the village."},
+         {"dinghy", "ram", "stable", "-"}},
+        // A name each clause gives; a likeness is not what a name is; nor is one a clause of likeness names
+        // someone's work; "for" before a noun leads it.
+        {{"The boy is called Tam, and his donkey is called Toffee.",
+          "Toffee is as stubborn as a goat, and he will not move.",
+          "Her nephew Rhys is the caulker of the crew, and he learned the work from his uncle.",
+          "He rolls the oakum between his palms, as a baker rolls dough.",
+          "After lunch, Rhys drills the holes for the brass hinges."},
+         {"boy+donkey", "donkey", "caulker", "caulker", "caulker"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
