@@ -6975,9 +6975,14 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         return "the " + (e.known ? e.base : lower_ascii(w));
     };
     // The text ends with a word that opens a place ("At the foot of the hill, ...": "At ").
+    // (Not a word of where that goes with the verb before it: "Lucia picks out the first alpaca, a young
+    // white one called Snow".)
     const auto after_place_word = [](const std::string& text) {
-        const auto m = kv::re::search("([A-Za-z]+) $", text);
-        return m && opens_a_place(lower_ascii(m->group(1)));
+        const auto m = kv::re::search("(?:([a-z]+) )?([A-Za-z]+) $", text);
+        if (!m || !opens_a_place(lower_ascii(m->group(2)))) return false;
+        static const std::set<std::string, std::less<>> with_verb{"out", "off", "back", "away"};
+        return !(m->participated(1) && with_verb.count(m->group(2)) && s_form(m->group(1)) &&
+                 verb_word(m->group(1)));
     };
     // The sentence with a name said as what it was bound to.
     const auto as_bound = [](std::string said, const std::string& name, const Bound& b) {
@@ -7929,7 +7934,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     before = before.substr(0, static_cast<std::size_t>(w->start(1)));
                 }
             // ("a huge ginger Tamworth called Duchess": a breed said with a capital.)
-            if (!nameable(role)) break;
+            // ("the first alpaca, a young white one called Snow": "one" is the thing set beside it.)
+            const bool one = role == "one";
+            if (!nameable(role) && !one) break;
             // ("The burner, an old man called Walter,": a thing that opens the sentence, set beside what the
             // name is given to, is that one, whatever else the lexicon calls it; "the conductor comes in, a
             // small man ...", "the watchman stays on board, a retired sailor named Bill": or after its verb;
@@ -7950,15 +7957,21 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             // (Not a verb read as the thing: "A farmer walks in with her son, a boy called Pip" is the
             // son's.)
             std::optional<kv::re::Match> said_first = set_beside_first.search(before);
+            // (Nor after a creature, its subject: "A cat lives in the depot, a ... tom called Admiral".)
+            const auto after_creature = [&](const kv::re::Match& r) {
+                const auto w =
+                    kv::re::search("([a-z]+) $", before.substr(0, static_cast<std::size_t>(r.start(1))));
+                return w && look_up(w->group(1)).known && look_up(w->group(1)).creature;
+            };
             while (said_first && s_form(said_first->group(1)) && verb_word(said_first->group(1)) &&
-                   !some_sense_a_person(said_first->group(1)))
+                   (!some_sense_a_person(said_first->group(1)) || after_creature(*said_first)))
                 said_first = set_beside_first.search(before, static_cast<std::size_t>(said_first->end(1)));
             if (auto& r = said_first;
                 // (Not the object of a place said first: "At the foot of the hill, a long green narrowboat
                 // called ...".)
                 r && !after_place_word(before.substr(0, static_cast<std::size_t>(r->start(0)))) &&
                 (known_noun(r->group(1)) || nameable(r->group(1))) &&
-                (r->start(0) == 0 ||
+                (r->start(0) == 0 || (one && nameable(r->group(1))) ||
                  (is_person_word(role) ? some_sense_a_person(r->group(1)) || !known_noun(r->group(1))
                                        : nameable(r->group(1)) && look_up(r->group(1)).creature ==
                                                                       look_up(lower_ascii(role)).creature))) {
@@ -7974,6 +7987,18 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 role = first;
                 if (people && is_person_word(c->group(1))) people->insert(look_up(role).base);
             }
+            if (!nameable(role)) break;
+            // ("A cat lives in the depot, a one-eyed old tom called Admiral": a sort of a creature said
+            // before it, set beside it, is that creature.)
+            if (const Entry& as = look_up(role);
+                as.creature && kv::re::search(", (?:an?|the) (?:[a-z-]+ ){0,3}$", before))
+                for (const std::string& w : kv::re::findall("[a-z]+", before))
+                    if (const Entry& e = look_up(w); e.known && e.creature && !e.plural &&
+                                                     e.base != as.base && !is_person_word(e.base) &&
+                                                     is_a(as.base, e.base)) {
+                        role = w;
+                        break;
+                    }
             // ("A man named Ade, a fisherman from the village,": work set off after the name is a plain
             // one's.)
             if (plain_person(look_up(role).base))
@@ -8563,7 +8588,19 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
     std::map<std::string, int> called;
     // Who is whose kin, as the script said it ("his daughter Kate": the daughter is the founder's), so that
     // the inverse tie said later names that one ("Kate and her father": the founder).
-    std::vector<std::pair<std::string, std::string>> kin_of;  // {the owner's word, the kin's word}
+    // Kin said as someone's: the owner's word, the kin's word, and the word the kin is known by where a name
+    // and its work made it another ("Dan's daughter Kate is the deckhand").
+    struct KinSaid {
+        std::string owner, kin, as;
+    };
+    // The kin word written before a name after `owner` ("'s", "his", "her"), where the words read no longer
+    // say it: "Dan's daughter Kate" read as the skipper's deckhand.
+    const auto kin_written = [&](std::size_t at, const std::string& owner) {
+        const auto m = kv::re::search(
+            "(?i:" + kv::re::escape(owner) + ") (?:[a-z-]+ )?([a-z]+),? [A-Z][a-z]+\\b", items[at].text);
+        return m && kin_tie(look_up(m->group(1)).base) != 0 ? look_up(m->group(1)).base : std::string();
+    };
+    std::vector<KinSaid> kin_of;
     std::map<std::string, std::string> figures;               // a creature's word -> the made thing it is
     std::map<std::string, std::string> many_said_as;  // what many people were said to be -> their own word
     bool it_may_be_he_she = false;
@@ -9646,10 +9683,11 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                            m.film && m.person && tie != 0 && (owner_said == "his" || owner_said == "her")) {
                     // "Kate and her father": the one Kate was said to be the daughter of, by that one's word.
                     const Resolved got = resolve(1, false, s.word, "", true, sex_said(owner_said));
+                    // (Or by the word the kin is known by: "His daughter Kate is the deckhand".)
                     for (auto it = kin_of.rbegin(); it != kin_of.rend() && !got.word.empty(); ++it)
-                        if (it->second == got.word && kin_tie(it->second) == kin_inverse(tie) &&
-                            it->first != got.word) {
-                            m.word = it->first;
+                        if ((it->kin == got.word || it->as == got.word) &&
+                            kin_tie(it->kin) == kin_inverse(tie) && it->owner != got.word) {
+                            m.word = it->owner;
                             break;
                         }
                 }
@@ -9921,10 +9959,16 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
             for (std::size_t j = k + 1; j < f.p.words.size() && j <= k + 3; ++j)
                 if (const int ni = f.noun_at[j]; ni >= 0) {
                     const Noun& kin = f.nouns[static_cast<std::size_t>(ni)];
-                    if (kin.head == static_cast<int>(j) && kin_tie(kin.word) != 0 && owner.word != kin.word &&
-                        some_sense_a_person(owner.word))
-                        kin_of.emplace_back(owner.word, kin.word);
-                    if (kin.head == static_cast<int>(j)) break;
+                    if (kin.head != static_cast<int>(j)) continue;
+                    if (owner.word != kin.word && some_sense_a_person(owner.word)) {
+                        // (Or the kin word as written: "Dan's daughter Kate" read as the skipper's deckhand.)
+                        if (kin_tie(kin.word) != 0)
+                            kin_of.push_back({owner.word, kin.word, kin.word});
+                        else if (const std::string said_kin = kin_written(si, "'s");
+                                 !said_kin.empty() && some_sense_a_person(kin.word))
+                            kin_of.push_back({owner.word, said_kin, kin.word});
+                    }
+                    break;
                 }
         }
         // What a possessive or a verb's pronoun meant, still the thing spoken of for a later pronoun.
@@ -10012,10 +10056,19 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 !got.word.empty() && got.members.empty() && some_sense_a_person(got.word);
             for (int o : owned)
                 for (int j = at + 1; j <= o && owner_a_person; ++j)
-                    if (const int ni = f.noun_at[static_cast<std::size_t>(j)];
-                        ni >= 0 && kin_tie(f.nouns[static_cast<std::size_t>(ni)].word) != 0) {
-                        kin_of.emplace_back(got.word, f.nouns[static_cast<std::size_t>(ni)].word);
-                        break;
+                    if (const int ni = f.noun_at[static_cast<std::size_t>(j)]; ni >= 0) {
+                        const Noun& kin = f.nouns[static_cast<std::size_t>(ni)];
+                        if (kin_tie(kin.word) != 0) {
+                            kin_of.push_back({got.word, kin.word, kin.word});
+                            break;
+                        }
+                        // (Or the kin word as written, before the name's word: "His daughter Kate" read as
+                        // his deckhand.)
+                        if (const std::string said_kin = kin_written(si, said);
+                            !said_kin.empty() && some_sense_a_person(kin.word)) {
+                            kin_of.push_back({got.word, said_kin, kin.word});
+                            break;
+                        }
                     }
             owned.clear();
             not_subject = -1;
@@ -10942,7 +10995,9 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
     // (Of the one said after an owner: "She is the miller's granddaughter" is no miller.)
     {
         static const kv::re::Pattern is_someone(
-            "^(?:He|She|(?:His|Her) name is [A-Z][a-z]+(?: [A-Z][a-z]+)?, and (?:he|she)) "
+            "^(?:He|She|(?:(?:His|Her) name is|(?:He|She) is (?:called|named)) [A-Z][a-z]+(?: [A-Z][a-z]+)?, "
+            "and "
+            "(?:he|she)) "
             "(?:is|was|has been)(?: now| also| still)? (?:[A-Z][a-z]+(?: [A-Z][a-z]+)?, )?"
             "(?:(?:an?|the) [a-z]+'s|an?|the|[a-z]+'s) ([a-z -]+)");
         for (std::size_t at = 1; at < r.sentences.size(); ++at) {
@@ -10967,8 +11022,13 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                     known_noun(ws[i]))
                     continue;
                 // (Not one's kin: "He is the son of a family from the village" says no work.)
+                // (A word one sense of which is someone is that one, said of someone: "He is the starter",
+                // "the last knife grinder".)
                 if (const Entry& e = look_up(ws[i]);
-                    e.known && is_person_word(e.base) && !plain_person(e.base) && !kin_tie(e.base))
+                    e.known &&
+                    (some_sense_a_person(e.base) ||
+                     (agent_ending(e.base) && of_a_verb(e.base) && !e.creature)) &&
+                    !plain_person(e.base) && !kin_tie(e.base) && !kin(e))
                     role = e.base;
                 break;
             }
@@ -10976,9 +11036,16 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             const auto& first = r.sentences[static_cast<std::size_t>(back)].about;
             if (std::find(first.begin(), first.end(), was) == first.end()) continue;
             std::set<long> chain{back};
+            // (Or said again by its plain word, "the old man", where no other one was said to come: "a man
+            // pushing a barrow ... he is the last knife grinder ... The old man's back aches".)
+            const kv::re::Pattern again("\\b[Tt]he (?:[a-z-]+ )?" + was + "\\b");
+            const kv::re::Pattern another("\\b(?:[Aa]n?|[Aa]nother) (?:[a-z-]+ ){0,2}" + was + "\\b");
+            bool other_come = false;
             for (std::size_t k = static_cast<std::size_t>(back); k < r.sentences.size(); ++k) {
                 Sentence& t = r.sentences[k];
-                if (static_cast<long>(k) != back && !chain.count(t.refers_to)) continue;
+                if (static_cast<long>(k) != back && another.search(t.text)) other_come = true;
+                const bool said_again = k > at && !other_come && again.search(t.text);
+                if (static_cast<long>(k) != back && !chain.count(t.refers_to) && !said_again) continue;
                 if (std::find(t.about.begin(), t.about.end(), was) == t.about.end()) continue;
                 chain.insert(static_cast<long>(k));
                 for (std::string& a : t.about)

@@ -2879,6 +2879,22 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "He rolls the oakum between his palms, as a baker rolls dough.",
           "After lunch, Rhys drills the holes for the brass hinges."},
          {"boy+donkey", "donkey", "caulker", "caulker", "caulker"}},
+        // Kin said of one a name's work made another word; "one" set beside a creature is that creature; a
+        // sort of a creature set beside it is that creature, its verb no person's.
+        {{"Dan is the skipper of the boat.", "His daughter Kate is the deckhand.",
+          "Kate and her father haul the pots.",
+          "Lucia picks out the first alpaca, a young white one called Snow.",
+          "Snow spits once, and then she lies still.",
+          "A cat lives in the shed, a one-eyed old tom called Blackie.", "Blackie sits beside the stove."},
+         {"skipper", "deckhand", "deckhand+skipper", "woman", "alpaca", "cat", "cat"}},
+        // Work said after a name the pronoun is given, or by a word one sense of which is someone, is the
+        // work of the one the pronoun meant, and of the plain word said again of them.
+        {{"Along the towpath comes a man with a wooden handcart.",
+          "He is called Piet, and he is the last lock keeper on the canal.", "Piet winds the paddles.",
+          "The old man waves to the boats.", "By the gate stands an old woman with a whistle on a string.",
+          "She is the starter, and she has started every race here for years.",
+          "When the ponies are ready, she blows the whistle."},
+         {"keeper", "keeper", "keeper", "keeper", "starter", "starter", "starter"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
