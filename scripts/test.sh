@@ -33,6 +33,13 @@ if [ "${KV_SANITIZED:-1}" != 0 ]; then
   echo "== tests: the sanitizer build ($asan), without the labels slow and browser"
   (cd "$asan" && ctest --output-on-failure -j "$jobs" --timeout 900 -LE 'slow|browser' 2>&1 | tee "$log"
    exit "${PIPESTATUS[0]}") || status=1
+  # A program a test kills on purpose while its leak check runs at exit leaves only the checker's word that it
+  # could not stop the program's threads: no finding, so it is shown and set apart, not counted.
+  for f in "$reports"/*; do
+    if [ -e "$f" ] && ! grep -q -v -E '^(==[^=]+)+==Unable to get registers from thread [0-9]+\.$' "$f"; then
+      echo "== a leak check cut short by a kill: $f"; cat "$f"; rm -f "$f"
+    fi
+  done
   if [ -n "$(ls -A "$reports")" ] || grep -q -e "runtime error: " -e "ERROR: AddressSanitizer" -e "ERROR: LeakSanitizer" "$log"; then
     echo "== sanitizer reports"
     for f in "$reports"/*; do [ -e "$f" ] && { echo "--- $f"; cat "$f"; }; done

@@ -2797,6 +2797,10 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
         if (adjective(w) && more_adjective_than_noun(w) &&
             (!verb_word(w) || (right_after_verb && more_modifier_than_verb(w))))
             return true;
+        // (Or someone's, by their name: "by the stove sits Esther's father, Walter".)
+        if (std::isupper(static_cast<unsigned char>(t[i][0])) && w.ends_with("'s") && w.size() > 3 &&
+            (given_name(t[i].substr(0, t[i].size() - 2)) || !look_up(w.substr(0, w.size() - 2)).known))
+            return true;
         // (Or someone's name: "Out of the cab climbs Gwen, who farms sheep".)
         if (std::isupper(static_cast<unsigned char>(t[i][0])) && (given_name(t[i]) || !look_up(w).known) &&
             i + 1 < l.size() && (l[i + 1] == "," || l[i + 1] == "." || l[i + 1] == "and"))
@@ -7128,8 +7132,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 if (w == "and" && named_nothing && i + 1 < ws.size() &&
                     (is_determiner(ws[i + 1]) || possessive_number(ws[i + 1])))
                     continue;
+                // (Nor past a clause's opener: "Sam is asleep before the stars come out".)
                 if (w == "who" || w == "that" || w == "like" || w == "than" || w == "to" || w == "and" ||
-                    w == "but" || opens_a_place(w) || w == "with" || w == "for")
+                    w == "but" || opens_a_place(w) || w == "with" || w == "for" || is_subordinator(w))
                     break;
                 // ("the youngest racer the town has ever seen": what follows the noun is another clause.)
                 if (words > 1 && is_determiner(w) && known_noun(ws[i - 1])) break;
@@ -7581,11 +7586,14 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             // (One of many is no one's work: "as the founders here have always done".)
             // (Nor the second "as" of a likeness: "she works as fast as a card dealer".)
             static const kv::re::Pattern as_much("\\bas (?:[a-z]+ ){1,2}$");
-            // (Nor a clause of likeness, its verb after its subject: "as a spinner twists wool".)
+            // (Nor a clause of likeness, its verb after its subject: "as a spinner twists wool", "as her
+            // grandfather did".)
             const auto a_clause = [](const std::string& said) {
                 const std::vector<std::string> ws = kv::re::findall("[a-z-]+", said);
-                for (std::size_t i = 1; i + 1 < ws.size(); ++i)
-                    if (s_form(ws[i]) && verb_word(ws[i])) return true;
+                for (std::size_t i = 1; i < ws.size(); ++i)
+                    if ((i + 1 < ws.size() && s_form(ws[i]) && verb_word(ws[i])) || is_helping_verb(ws[i]) ||
+                        (verb_form(ws[i]) && !known_noun(ws[i])))
+                        return true;
                 return false;
             };
             if (auto a = works_as.search(s);
@@ -7872,9 +7880,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             break;
         }
         // (Its usual sense a thing one can film: "Her name is Ffion" is no name's name.)
-        if (auto n = is_name.search(said); n && !bound.count(n->group(2)) && nameable(n->group(1)) &&
-                                           (look_up(n->group(1)).creature || look_up(n->group(1)).filmable) &&
-                                           !known_noun(lower_ascii(n->group(2)))) {
+        if (auto n = is_name.search(said);
+            n && !bound.count(n->group(2)) && nameable(n->group(1)) &&
+            (look_up(n->group(1)).creature || look_up(n->group(1)).filmable) &&
+            // (A given name the lexicon has as a word too: "her brother is Sam".)
+            (!known_noun(lower_ascii(n->group(2))) ||
+             (look_up(n->group(1)).creature && a_person_name(n->group(2))))) {
             bound[n->group(2)] = {the(n->group(1)), false};
             as_person(n->group(1));
         }

@@ -2895,6 +2895,17 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "She is the starter, and she has started every race here for years.",
           "When the ponies are ready, she blows the whistle."},
          {"keeper", "keeper", "keeper", "keeper", "starter", "starter", "starter"}},
+        // What a name is said to be ends at a clause's opener; a given name the lexicon has as a word too is
+        // still the name of the kin said before it; a clause of likeness says no one's kin; someone's, by
+        // their name, is the thing said after where it sits.
+        {{"Morag is the archaeologist.", "Morag's son Tom has come along for the week.",
+          "Tom is asleep before the stars are out, curled up on a coat.",
+          "The girl is called Ellie, and her brother is Sam, who is two years younger.",
+          "Sam is very pale, and he holds on tight to the rail.", "Owen is the builder.",
+          "His daughter Nell works beside him.", "She shapes each hinge into a curl, as her grandfather did.",
+          "Nell paints the door.", "In the back room, by the stove, sits Esther's father, Walter."},
+         {"archaeologist", "son", "son", "girl+brother", "brother", "builder", "daughter", "daughter",
+          "daughter", "father"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
