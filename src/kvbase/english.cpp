@@ -7304,6 +7304,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 for (const auto& [name, surname] : here) say(name, surname, many);
         };
         static const kv::re::Pattern there_of_them("^There (?:are|were) [a-z]+ of them\\b");
+        // ("The sorters arrive, a dozen women. Two of them are sisters, Lena and Marta": or some of them.)
+        static const kv::re::Pattern some_of_them("^[A-Z][a-z]+ of them (?:are|were)\\b");
         // ("Two wardens come out. They are Ailsa and Tom".)
         // ("They are three friends from the same street, Rosa, Ali and Jean": or said after what they are
         // to each other.)
@@ -7379,7 +7381,8 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             }
             // ("Her pupils come in. There are four of them, three girls called Nell, Rosa and Kate, and a boy
             // called Owen": so are the names of how many they are.)
-            if ((there_of_them.search(s) || they_are_names.search(s)) && at > 0) names_of_many_before(at);
+            if ((there_of_them.search(s) || they_are_names.search(s) || some_of_them.search(s)) && at > 0)
+                names_of_many_before(at);
             // "The well diggers are a father and daughter, Amos and Rosa": the names the many of the
             // subject are said to be, two or more, are each one of them.
             // (Not what is done to them, and by whom: "The decoys are gathered up by Maud and Jack".)
@@ -8612,6 +8615,9 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
         return m && kin_tie(look_up(m->group(1)).base) != 0 ? look_up(m->group(1)).base : std::string();
     };
     std::vector<KinSaid> kin_of;
+    // A plain word for someone the reading took for the one person of that sex just spoken of ("the boy" for
+    // the grandson), what it is taken for again, until the script brings in another by it ("a boy").
+    std::map<std::string, std::string> plain_as;
     std::map<std::string, std::string> figures;               // a creature's word -> the made thing it is
     std::map<std::string, std::string> many_said_as;  // what many people were said to be -> their own word
     bool it_may_be_he_she = false;
@@ -9843,8 +9849,20 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                                     (sex_of(prev.word) == sex || (c != called.end() && c->second == sex)))
                                     found.insert(prev.word);
                             }
-                        if (found.size() == 1 && !plain_person(*found.begin())) m.word = *found.begin();
+                        if (found.size() == 1 && !plain_person(*found.begin())) {
+                            m.word = *found.begin();
+                            plain_as[n.word] = m.word;
+                        }
                     }
+                    // ("The boy ducks ... The boy is dog-tired": the same one, said by its word again.)
+                    const std::vector<int> det = links_of(f.p, n.head, "D", true);
+                    const bool definite =
+                        !det.empty() && is_definite(f.p.words[static_cast<std::size_t>(det.front())].low);
+                    if (const auto as = plain_as.find(n.word);
+                        as != plain_as.end() && m.word == n.word && m.person && definite && n.number == 1)
+                        m.word = as->second;
+                    else if (as != plain_as.end() && !definite)
+                        plain_as.erase(as);
                 }
             } else if (const auto c =
                            std::find_if(f.complements.begin(), f.complements.end(),
@@ -11067,6 +11085,50 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                         th.kinds = kinds(role);
                     }
             }
+        }
+    }
+    // "Out of the door steps a woman in a red jacket. Ines is the weather observer": a name said first as
+    // what someone's work is, after a sentence that brought in one plain man or woman and named no one, is
+    // theirs; so is a plain word said of them again with the name ("The man is Dan, the skipper of the
+    // boat").
+    {
+        static const kv::re::Pattern name_is_work("^([A-Z][a-z]+) (?:is|was) (?:the|an?) [a-z]");
+        static const kv::re::Pattern plain_is_name(
+            "^The (?:[a-z-]+ )?([a-z]+) (?:is|was) ([A-Z][a-z]+), (?:the|an?) [a-z]");
+        for (std::size_t at = 2; at < r.sentences.size(); ++at) {
+            const Sentence& s = r.sentences[at];
+            if (s.about.size() != 1) continue;
+            const std::string role = s.about.front();
+            if (!is_person_word(role) || plain_person(role) || kin_tie(role) != 0) continue;
+            std::string name, plain;
+            if (const auto m = name_is_work.search(s.text)) {
+                name = m->group(1);
+            } else if (const auto p = plain_is_name.search(s.text);
+                       p && plain_person(look_up(p->group(1)).base)) {
+                name = p->group(2);
+                plain = look_up(p->group(1)).base;
+            }
+            if (name.empty() || !given_name(name)) continue;
+            const kv::re::Pattern said_name("\\b" + name + "\\b");
+            if (std::any_of(r.sentences.begin(), r.sentences.begin() + static_cast<std::ptrdiff_t>(at),
+                            [&](const Sentence& t) { return said_name.search(t.text).has_value(); }))
+                continue;
+            Sentence& before = r.sentences[at - 1];
+            if (!capitals_inside(before.text).empty()) continue;
+            std::vector<std::string> plains;
+            for (const std::string& a : before.about)
+                if (plain_person(a)) plains.push_back(a);
+            if (plains.size() != 1 || (!plain.empty() && plains.front() != plain)) continue;
+            const std::string was = plains.front();
+            if (!kv::re::search("\\b(?:[Aa]n?|[Tt]he) (?:[a-z-]+ ){0,2}" + was + "\\b", before.text))
+                continue;
+            for (std::string& a : before.about)
+                if (a == was) a = role;
+            for (Thing& th : before.things)
+                if (th.name == was) {
+                    th.name = role;
+                    th.kinds = kinds(role);
+                }
         }
     }
     return r;

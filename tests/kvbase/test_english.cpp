@@ -2906,6 +2906,27 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Nell paints the door.", "In the back room, by the stove, sits Esther's father, Walter."},
          {"archaeologist", "son", "son", "girl+brother", "brother", "builder", "daughter", "daughter",
           "daughter", "father"}},
+        // A name said first as someone's work, after a sentence that brought in one plain man or woman, is
+        // theirs; so is the plain word said again with the name.
+        {{"The mist is thick on the hill.",
+          "Out of the hut steps a man in a green coat, with a lamp in his hand.",
+          "Tomas is the shepherd, and he has kept sheep here all his life.",
+          "At the gate, a woman in a blue shawl is counting the ewes.",
+          "The woman is Megan, the cheesemaker from the valley, and she has come up for the milk."},
+         {"-", "shepherd", "shepherd", "cheesemaker", "cheesemaker"}},
+        // The names some of many are said to be are each one of those many.
+        {{"Early in the morning the pickers arrive, a dozen men and women from the town.",
+          "Two of them are brothers, Tomas and Pavel, who have picked here for years.",
+          "Tomas and Pavel fill their baskets quickly."},
+         {"picker", "picker", "picker"}},
+        // A plain word the reading took for the one person just spoken of is that one when said again.
+        {{"Marta is the beekeeper.", "Her grandson Tom has come up from the city for the summer.",
+          "He helps her with the hives.", "The boy ducks under the apple boughs.",
+          "The hens cluck in the yard.", "The goats bleat by the fence.", "A cat sleeps on the wall.",
+          "Then the beekeeper and the boy walk down to the village.",
+          "The boy is dog-tired, and he falls asleep at supper."},
+         {"beekeeper", "grandson", "grandson", "grandson", "hen", "goat", "cat", "beekeeper+grandson",
+          "grandson"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
