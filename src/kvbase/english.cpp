@@ -1170,6 +1170,11 @@ Parse parse(const std::string& text) {
                         look_up(next.low).filmable && !adjective(before.low) && !is_determiner(before.low))
                         odd += 2;
                 }
+                // Nor is a noun after a number its verb, the number read as ones that do it ("with one ear up
+                // and one ear down").
+                if (w.tag.rfind("v", 0) == 0 && j >= 2 && known_noun(w.low) && more_noun_than_verb(w.low) &&
+                    number_word(split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1))).low))
+                    odd += 2;
                 // Nor is "evening" one that evens ("tomorrow evening the vans roll in"; "by evening the man
                 // has gone").
                 if (w.low == "evening" && (w.tag == "g" || w.tag == "v")) {

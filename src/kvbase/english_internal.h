@@ -70,6 +70,8 @@ bool more_adjective_than_noun(std::string_view word);
 // Its tagged texts use the word more as an adjective or an adverb than as a verb ("grey", "off", "stretched";
 // not "crackle").
 bool more_modifier_than_verb(std::string_view word);
+// Whether the lexicon's texts use the word more often as a noun than as a verb.
+bool more_noun_than_verb(std::string_view word);
 // The lexicon has the word itself as a verb, not only as a form of one ("shut", "spread"; not "turned").
 bool verb_base(std::string_view word);
 // The verb may be said with an adjective after it, of how its subject is ("lies", "stands", "hangs"; not

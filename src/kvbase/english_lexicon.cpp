@@ -1381,6 +1381,18 @@ bool more_modifier_than_verb(std::string_view word) {
     });
 }
 
+bool more_noun_than_verb(std::string_view word) {
+    static std::mutex m;
+    static std::unordered_map<std::string, bool> cache;
+    return asked_once(cache, m, lower_ascii(word), [](std::string key) {
+        // (Each counted by its base: "ears" as "ear".)
+        const char* noun = morphstr(key.data(), NOUN);
+        const char* verb = morphstr(key.data(), VERB);
+        return tagged_uses(noun ? std::string(noun) : key, NOUN) >
+               tagged_uses(verb ? std::string(verb) : key, VERB);
+    });
+}
+
 namespace {
 
 // The frames the lexicon gives each sense of the verb's base that apply to the word itself, in the lexicon's

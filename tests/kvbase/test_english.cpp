@@ -2927,6 +2927,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The boy is dog-tired, and he falls asleep at supper."},
          {"beekeeper", "grandson", "grandson", "grandson", "hen", "goat", "cat", "beekeeper+grandson",
           "grandson"}},
+        // A noun after a number is no verb of it: "twenty times an hour", "in forty minutes".
+        {{"Tom is as restless as a hen, and he walks over to the oven twenty times an hour to look inside.",
+          "The narrowboat goes down the flight in forty minutes, with Ruth walking beside it from lock to "
+          "lock."},
+         {"man", "narrowboat"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
