@@ -6430,8 +6430,8 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 for (int d : links_of(p, target, "D", true))
                     for (int o : links_of(p, d, "YP", true)) target = o;
             }
-            const bool owners_things =
-                target != owned_word;  // the verb's number is that of what the owner has
+            // (The verb's number is that of what the owner has.)
+            const bool owners_things = target != owned_word;
             int said_as = target;
             target = through_of(target, 0);
             // "A pile of boots, coats and hats lies by the door": a heap of things listed is each of them.
@@ -10195,6 +10195,17 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
             }
 }
 
+// The sentence's plain word for someone (`was`) said as their work, in what it is about and in its things.
+void said_as_work(Sentence& s, const std::string& was, const std::string& role) {
+    for (std::string& a : s.about)
+        if (a == was) a = role;
+    for (Thing& th : s.things)
+        if (th.name == was) {
+            th.name = role;
+            th.kinds = kinds(role);
+        }
+}
+
 }  // namespace
 
 Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::string>& bodies) {
@@ -11030,8 +11041,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
     {
         static const kv::re::Pattern is_someone(
             "^(?:He|She|(?:(?:His|Her) name is|(?:He|She) is (?:called|named)) [A-Z][a-z]+(?: [A-Z][a-z]+)?, "
-            "and "
-            "(?:he|she)) "
+            "and (?:he|she)) "
             "(?:is|was|has been)(?: now| also| still)? (?:[A-Z][a-z]+(?: [A-Z][a-z]+)?, )?"
             "(?:(?:an?|the) [a-z]+'s|an?|the|[a-z]+'s) ([a-z -]+)");
         for (std::size_t at = 1; at < r.sentences.size(); ++at) {
@@ -11082,13 +11092,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
                 if (static_cast<long>(k) != back && !chain.count(t.refers_to) && !said_again) continue;
                 if (std::find(t.about.begin(), t.about.end(), was) == t.about.end()) continue;
                 chain.insert(static_cast<long>(k));
-                for (std::string& a : t.about)
-                    if (a == was) a = role;
-                for (Thing& th : t.things)
-                    if (th.name == was) {
-                        th.name = role;
-                        th.kinds = kinds(role);
-                    }
+                said_as_work(t, was, role);
             }
         }
     }
@@ -11127,13 +11131,7 @@ Reading read_chunks(const std::vector<long>& chunks, const std::vector<std::stri
             const std::string was = plains.front();
             if (!kv::re::search("\\b(?:[Aa]n?|[Tt]he) (?:[a-z-]+ ){0,2}" + was + "\\b", before.text))
                 continue;
-            for (std::string& a : before.about)
-                if (a == was) a = role;
-            for (Thing& th : before.things)
-                if (th.name == was) {
-                    th.name = role;
-                    th.kinds = kinds(role);
-                }
+            said_as_work(before, was, role);
         }
     }
     return r;
