@@ -7204,6 +7204,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             if (w.empty() || !(a_person_name(name) || (!surname.empty() && a_person_name(surname)) ||
                                (surname.empty() && given_name(name))))
                 return;
+            // ("Goats are climbers": many of a sort said first, not a name, where the script never writes the
+            // word with a capital inside a sentence.)
+            if (surname.empty() && look_up(lower_ascii(name)).known && look_up(lower_ascii(name)).plural &&
+                !written_inside.count(name))
+                return;
 
             auto& to = w.front() == '~' ? said_weakly : said_to_be;
             const std::string word = w.front() == '~' ? w.substr(1) : w;
@@ -7360,11 +7365,30 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                     return who && !one_so && given_name(who->first, &given) && given == (she ? 1 : -1) &&
                            kv::re::search(she ? "\\bher\\b" : "\\b(?:him|his)\\b", sentences[k]);
                 };
+                // (Nor past a creature of that sex, which the pronoun may mean: "The cob comes at them with
+                // his wings raised. He is the father".)
+                const auto creature_so = [&](std::size_t k) {
+                    const bool pronoun_so =
+                        kv::re::search(she ? "\\b(?:[Ss]he|her)\\b" : "\\b(?:[Hh]e|him|his)\\b", sentences[k])
+                            .has_value();
+                    for (const std::string& w : kv::re::findall("[a-z]+", sentences[k]))
+                        if (const Entry& e = look_up(w); e.known && e.creature && !is_person_word(e.base) &&
+                                                         (pronoun_so || sex_of(e.base) == (she ? -1 : 1)))
+                            return true;
+                    return false;
+                };
                 std::size_t back = at - 1;
-                while (back > 0 && back + 4 >= at && ((!one_named(back) && no_one(back)) || other_sex(back)))
+                bool past_creature = false;
+                while (back > 0 && back + 4 >= at &&
+                       ((!one_named(back) && no_one(back)) || other_sex(back))) {
+                    past_creature = past_creature || (no_one(back) && creature_so(back));
                     --back;
-                if (auto who = one_named(back); who && !other_sex(back))
-                    say(who->first, who->second, role_in(n->group(2)));
+                }
+                const std::string role = role_in(n->group(2));
+                if (auto who = one_named(back);
+                    who && !other_sex(back) &&
+                    (!past_creature || (!role.empty() && role.front() != '~' && work_word(look_up(role)))))
+                    say(who->first, who->second, role);
             }
             if (auto t = they_are.search(s); t && at > 0) {
                 const std::string said_to_be = role_in(t->group(1));
@@ -7972,7 +7996,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                 "out| up| down| over| back| along| "
                 "past| on board| aboard| behind| ashore| home)?(?: first| last| again| too| now| "
                 "[a-z]+ly)?)?, "
-                "(?:(?:an?|the) (?:(?!the |an? )[a-z-]+,? )*)?$");
+                "(?:(?:an?|the|two|three|four) (?:(?!the |an? )[a-z-]+,? )*)?$");
             // (Not a verb read as the thing: "A farmer walks in with her son, a boy called Pip" is the
             // son's.)
             std::optional<kv::re::Match> said_first = set_beside_first.search(before);
@@ -8210,14 +8234,21 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         }
         // "His wife Maria and their daughter Leah open the doors", "Her younger brother Owen": a name
         // right after a word for someone, with no comma between, is that one's.
+        // (Or someone's by their name: "Dev, the loader, and Dev's nephew Sam".)
         static const kv::re::Pattern kind_then_name(
-            "\\b(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Oo]ur|[Mm]y) (?:[a-z-]+ ){0,2}?([a-z]+) " + NAME + "\\b");
+            "\\b(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Oo]ur|[Mm]y|[A-Z][a-z]+'s) (?:[a-z-]+ ){0,2}?([a-z]+) " +
+            NAME + "\\b");
         for (std::size_t from = 0; auto k = kind_then_name.search(said, from);) {
             from = static_cast<std::size_t>(k->end(1));
             const std::string kind = k->group(1), name = k->group(2);
             const Entry& e = look_up(kind);
             // (Its usual sense someone: not "In the end Tom makes a saddle".)
             // (Or the land's or the water's: "the river Lowan".)
+            // (Not one set beside a thing before it, which that thing names: "the ferryman, Ruth's son
+            // Ben,".)
+            if (kv::re::match("^[A-Z][a-z]+'s ", k->group(0)) &&
+                said.substr(0, static_cast<std::size_t>(k->start(0))).ends_with(", "))
+                continue;
             if (bound.count(name) || !a_person_name(name) || !known_noun(kind) || adjective(kind) ||
                 s_form(kind) ||
                 !(e.creature || is_person_word(e.base) || is_a(kind, "body of water") ||
@@ -8645,6 +8676,21 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
         out.text = items[si].text;
         std::vector<Mention>& mine = mentions[si];
         int said_again_as_people = -1;  // where a plain word for someone set off after many people ends
+        // "the sorters, two sisters called Lena and Olga": those many said again by the word set beside
+        // them ("The sisters feed the ironer") are the many they were set beside.
+        {
+            static const kv::re::Pattern many_set_beside(
+                "\\b[Tt]he (?:[a-z-]+ )?([a-z]+), (?:two|three|four|five|six) (?:[a-z-]+ )?([a-z]+) "
+                "(?:called|named) [A-Z]");
+            if (const auto b = many_set_beside.search(items[si].text)) {
+                const Entry& many = look_up(b->group(1));
+                const Entry& as = look_up(b->group(2));
+                if (many.known && as.known && many.plural && as.plural && is_person_word(many.base) &&
+                    is_person_word(as.base) && !plain_person(many.base) && !kin(many) &&
+                    (plain_person(as.base) || kin(as)))
+                    many_said_as[as.base] = many.base;
+            }
+        }
 
         // What a copula's complement names is the subject itself ("it is a slim black bird").
         std::set<int> complement_nouns;
@@ -9272,6 +9318,17 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                            int sex = 0) -> Resolved {
             // (A kind the copula says is tried first, however the thing was called before: "Out comes an
             // enormous tortoise, its shell ... He is the oldest tortoise".)
+            // (Not kin, said of the creature just called "he" or "she": "The cob comes at them ... He is the
+            // father, a huge white bird" is the cob, not the boy in the boat.)
+            if (!kind.empty() && he_she && sex != 0 && kin_tie(kind) != 0) {
+                it_may_be_he_she = false;
+                Resolved plain = resolve_as(number, it, pos, "", he_she, sex);
+                if (const auto c = called.find(plain.word);
+                    !plain.word.empty() && plain.members.empty() && known_noun(plain.word) &&
+                    look_up(plain.word).creature && !is_person_word(plain.word) && c != called.end() &&
+                    c->second == sex)
+                    return plain;
+            }
             for (bool loose : {false, true}) {
                 if (kind.empty() || (loose && !he_she && !it)) break;
                 it_may_be_he_she = loose;
@@ -9621,9 +9678,16 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 // figure of one, which "the whale" says after.
                 // (Not one the script made a person, whatever the lexicon's senses: "a knife grinder comes.
                 // He is a lean man".)
+                // (Nor one the script has called "he" or "she" that another sense makes an animal, a creature
+                // whatever the lexicon's first sense: "Bruno, the billy, ... and he stinks. He is a big
+                // shaggy goat"; a boat is "she" all the same.)
+                const auto called_he_she = [&](const std::string& w) {
+                    const auto c = called.find(w);
+                    return c != called.end() && c->second != 0 && !look_up(w).animal_kinds.empty();
+                };
                 if (!figure.empty() && !got.word.empty() && got.members.empty() && known_noun(got.word) &&
                     look_up(got.word).filmable && !look_up(got.word).creature && figure != got.word &&
-                    !m.person)
+                    !m.person && !called_he_she(got.word))
                     figures[figure] = got.word;
                 // "The pickers arrive. They are three sisters from the village": "the sisters" said after
                 // are the pickers.
@@ -9812,7 +9876,18 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     // (Two of its kind said there leave it the kind: "a few mallards follow, and a pair of
                     // wigeon arrive. The ducks funnel in".)
                     // (This sentence's own doers first: "two crows land on the fence, and the birds call".)
-                    for (int back = 0; back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back) {
+                    // (Not people the script said by this word before: "the night workers have begun ... the
+                    // sorters, two sisters ... the night workers sit down to eat" are all of them still.)
+                    const bool people_said_so =
+                        m.person &&
+                        std::any_of(mentions.begin(), mentions.begin() + static_cast<std::ptrdiff_t>(si),
+                                    [&](const std::vector<Mention>& ms) {
+                                        return std::any_of(ms.begin(), ms.end(), [&](const Mention& o) {
+                                            return o.about && o.word == n.word && o.number == n.number;
+                                        });
+                                    });
+                    for (int back = 0;
+                         !people_said_so && back <= PRONOUN_REACH && back <= static_cast<int>(si); ++back) {
                         std::set<std::string> found;
                         for (const Mention& prev :
                              back == 0 ? mine : mentions[si - static_cast<std::size_t>(back)]) {

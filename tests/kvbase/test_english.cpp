@@ -2932,6 +2932,27 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "The narrowboat goes down the flight in forty minutes, with Ruth walking beside it from lock to "
           "lock."},
          {"man", "narrowboat"}},
+        // Kin that "he" or "she" is said to be, after a creature just called so, is that creature's, not the
+        // person named before it.
+        {{"Her grandson Owen carries the bucket across the yard.",
+          "The old boar trots to the fence, and he grunts at the bucket.",
+          "He is the father of every piglet on the farm.", "Owen tips the bucket into the trough."},
+         {"grandson", "boar", "boar", "grandson"}},
+        // Many of a sort said first are no name; a creature the script called "he" is no made thing a
+        // figure is of, whatever the lexicon's first sense of its word.
+        {{"Goats are climbers, and they will stand on anything.",
+          "Samson, the billy, stamps in his pen, and he snorts at the dogs.",
+          "He is a huge black goat with a yellow eye.", "The cat, a scrawny old tom, watches from the wall.",
+          "At dusk the goats come in from the hill."},
+         {"goat", "billy", "billy", "cat", "goat"}},
+        // Names called after many set beside a sort of many are those many, and so is that sort said
+        // again; people said by their own word before stay themselves; kin after someone's name is theirs.
+        {{"The night workers come in at ten.",
+          "At the long table stand the packers, two sisters called Ffion and Cerys.",
+          "Ffion tapes each box shut.", "The sisters sing as they work.",
+          "At midnight the workers stop for tea.",
+          "By the door sit Idris, the driver, and Idris's grandson Huw, who is sixteen.", "Huw yawns."},
+         {"worker", "packer", "packer", "packer", "worker", "driver+grandson", "grandson"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
