@@ -2885,6 +2885,11 @@ bool place_said_first(const std::string& text, const Parse& p, Parse& out, std::
         if (w == "." || w == "!" || w == "?" || w == ";" || w == "we" || w == "i" || is_subordinator(w) ||
             w == "but" || w == "or" || (pronoun_number(w) > 0 && !led_by(before)) || there_is)
             return false;
+        // (So are some of many after the place, "At nine o'clock three of the riggers climb the ratlines";
+        // not some a preposition leads, "In one of the pens lies a sow".)
+        if ((number_word(w) || is_quantifier(w)) && l[i + 1] == "of" && !led_by(before) &&
+            !is_determiner(before) && !first_after_comma)
+            return false;
         // (A name after the place is its subject, "At noon Angus walks"; not one a preposition or another
         // name leads, "At the bottom of Harrow Lane".)
         if (!first_after_comma && std::isupper(static_cast<unsigned char>(t[i][0])) && !led_by(before) &&
@@ -4223,8 +4228,11 @@ Parse read_parse(const std::string& text) {
                 !way_and_where(p.words[v - 2].low, before) &&
                 (is_place_preposition(before) || before == "on" || before == "at" || before == "in" ||
                  before == "of" || before == "to" || before == "with" || before == "for");
-            // ("In those days every farmer in the valley needed a cart".)
-            if (opens_a_noun(w) && !led) break;
+            // ("In those days every farmer in the valley needed a cart"; "At nine o'clock three of the
+            // riggers climb".)
+            if ((opens_a_noun(w) || ((number_word(w) || is_quantifier(w)) && p.words[v + 1].low == "of")) &&
+                !led)
+                break;
             // (A preposition of place leads another phrase of the place, though the grammar read it as a
             // verb: "among the rubble near the sheds", "among the old sacks round the barrels".)
             if (is_place_preposition(w)) continue;
@@ -6938,7 +6946,9 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         "(?!is\\b|was\\b)[a-z]+){0,3} )?"
         "(?:today |tonight |this [a-z]+ )?(?:is|was) ";
     // (The patterns that name no name found before are made once.)
-    static const kv::re::Pattern named_as(SUBJECT_IS +
+    // (Or in a clause "and" joins: "There are five of them, and the master rigger is a small wiry woman
+    // called Hannah".)
+    static const kv::re::Pattern named_as("(?:^|, (?:and|but) )" + SUBJECT_IS.substr(1) +
                                           "(?:an?|the) (?:[a-z-]+,? )*?([a-z]+)(?: of [a-z]+)? "
                                           "(?:called|named) " +
                                           NAME + "\\b");
@@ -7964,8 +7974,12 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             // boat from the port called ...", the port's.)
             if (auto from = kv::re::match("^[A-Za-z]+ " + FROM_WHERE + " (?:called|named)", c->group(0));
                 from && !look_up(role).creature)
-                if (auto place = kv::re::search("([A-Za-z]+)(?:'s)? (?:called|named)", c->group(0)))
+                if (auto place = kv::re::search("([A-Za-z]+)(?:'s)? (?:called|named)", c->group(0))) {
                     role = lower_ascii(place->group(1));
+                    // (What is set beside it is what comes before that word: "Maggie starts on a tall white
+                    // poodle called Duchess" is no thing said before "starts".)
+                    before = said.substr(0, static_cast<std::size_t>(c->start(0) + place->start(1)));
+                }
             // ("a stocky woman in a fleece hat called Bernadette", "a small man in black called Pavel": the
             // one who wears or holds the made thing.)
             if (!look_up(role).creature)
@@ -8964,7 +8978,14 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     return true;
                 // (Or a narrower kind of it: "a scruffy dog trots over. He is a mongrel".)
                 const std::vector<std::string> narrower = kinds_of(kind);
-                return std::find(narrower.begin(), narrower.end(), m.word) != narrower.end();
+                if (std::find(narrower.begin(), narrower.end(), m.word) != narrower.end()) return true;
+                // (Or another sort of the same animal, by the nearest kinds of each: "a puppy for his first
+                // bath. He is a golden retriever", both dogs.)
+                if (!m.creature || m.person || !look_up(kind).creature) return false;
+                for (std::size_t a = 0; a < narrower.size() && a < 3; ++a)
+                    for (std::size_t b = 0; b < k.size() && b < 3; ++b)
+                        if (narrower[a] == k[b]) return true;
+                return false;
             };
             // The sentence's own main subjects before it first ("the farmer walks ..., and he guides them"),
             // then the subject of a clause before it, then what it named before it.

@@ -2953,6 +2953,22 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "At midnight the workers stop for tea.",
           "By the door sit Idris, the driver, and Idris's grandson Huw, who is sixteen.", "Huw yawns."},
          {"worker", "packer", "packer", "packer", "worker", "driver+grandson", "grandson"}},
+        // A name called in a clause "and" joins is the one that clause's subject is said to be; some of
+        // many said after a time are the subject of the verb after them.
+        {{"There are six of them, and the head thatcher is a tall quiet man called Ewan.",
+          "Ewan climbs the ladder.", "At six o'clock two of the pickers climb the ladders.",
+          "At noon three of the men sharpen the scythes."},
+         {"thatcher", "thatcher", "picker", "man"}},
+        // A name called after a verb's place is the thing that place ends in, not one said before the verb.
+        {{"The groomer, a cheerful man called Owen, opens the shop.",
+          "While Ben rubs the collie dry, Owen starts on a fat old pug called Pudding.",
+          "Pudding snores on the table."},
+         {"groomer", "groomer", "pug"}},
+        // Another sort of the same animal the copula says a pronoun is means that animal.
+        {{"At eight o'clock the assistant arrives, a young man called Tom.",
+          "Later a woman brings in a puppy for his first bath.",
+          "He is a golden retriever, only ten weeks old."},
+         {"assistant", "woman", "puppy"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
