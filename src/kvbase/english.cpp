@@ -3311,6 +3311,17 @@ Parse with_words_before(const std::string& words, const Parse& right) {
 
 // The sentence's best reading by the grammar, read again where the grammar is known to go wrong.
 Parse read_parse(const std::string& text) {
+    // "This time there are billies on the ridge", "this morning there are dozens of shoppers": a time said
+    // first before "there is", which the grammar takes for the subject ("time there"), is read set off by a
+    // comma.
+    {
+        static const kv::re::Pattern time_there(
+            R"(^((?:This|That|Next|Last|Each|Every|One) ([a-z]+)) (there (?:is|are|was|were)\b.*)$)");
+        if (const auto m = time_there.match(text);
+            m && (m->group(2) == "time" || (known_noun(m->group(2)) && (is_a(m->group(2), "time period") ||
+                                                                        is_a(m->group(2), "time unit")))))
+            return read_parse(m->group(1) + ", " + m->group(3));
+    }
     // "Along the walls hang boards of every size, some bare and white, some glowing with gold": a sentence
     // ending in what some of its things are like, which the grammar tangles with the clause ("some empty" as
     // a clause of its own). The clause is read alone, and the words after it with no subject of their own.
@@ -4602,13 +4613,17 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
     f.p = read_parse(text);
     // A word whose usual sense is a part of a body, which the sentences around it speak of as a made thing:
     // "its organ" of a church is the instrument, its own, not a body's part.
-    const auto made_of_a_part = [&](const std::string& word) {
+    // (Or of a plant, said as someone's: "her needle goes in and out" of a net mender's, the tool.)
+    const auto made_of_a_part = [&](const std::string& word, bool someones = false) {
         const auto b = senses.find(word);
         if (b == senses.end()) return false;
         const Entry& usual = look_up(word);
         const Entry& e = look_up(b->second);
-        return std::find(usual.kinds.begin(), usual.kinds.end(), "body part") != usual.kinds.end() &&
-               e.filmable && !e.creature && !e.part;
+        const auto usually = [&](const char* k) {
+            return std::find(usual.kinds.begin(), usual.kinds.end(), k) != usual.kinds.end();
+        };
+        return (usually("body part") || (someones && usually("plant part"))) && e.filmable && !e.creature &&
+               !e.part;
     };
     // "The first to arrive, as always, is Ravi": an aside set off by commas, which the grammar may take for
     // the clause's subject. Read without it where that reads no worse.
@@ -5342,8 +5357,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
             n.kinds = look_up(b->second).kinds;
         }
         // The sense the sentences around it speak of ("the hands have stood still" under a clock).
-        if (auto b = senses.find(n.word); b != senses.end() && n.first == n.head && !n.creature &&
-                                          (!possessive_number(p.words[i - 1].low) || made_of_a_part(n.word)))
+        if (auto b = senses.find(n.word);
+            b != senses.end() && n.first == n.head && !n.creature &&
+            (!possessive_number(p.words[i - 1].low) || made_of_a_part(n.word, p.words[i - 1].low != "its")))
             if (const Entry& e = look_up(b->second); e.filmable) {
                 n.film = true;
                 n.kinds = e.kinds;
@@ -5414,6 +5430,11 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 n.idle = true;
         }
         if (used[i]) n.idle = true;
+        // ("The vet is called Priya": the name said of the subject, no other one a pronoun after may mean.)
+        if (!n.known && n.first == n.head && n.first >= 2 &&
+            (p.words[static_cast<std::size_t>(n.first) - 1].low == "called" ||
+             p.words[static_cast<std::size_t>(n.first) - 1].low == "named"))
+            n.idle = true;
         // An owner of no physical thing is a figure of speech ("at a snail's pace").
         if (n.owner)
             for (const Link& k : p.links)
@@ -5425,8 +5446,9 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                         const Entry& one = owned.low.size() > 3 && owned.low.back() == 's'
                                                ? look_up(singular_by_rule(owned.low))
                                                : oe;
+                        // (Not one's own power, which is the owner speaking: "the farmer's voice is loud".)
                         if (oe.known && oe.abstract && !oe.filmable &&
-                            (!one.known || (one.abstract && !one.filmable)))
+                            (!one.known || (one.abstract && !one.filmable)) && !a_power_of_the_body(oe))
                             n.idle = true;
                     }
         f.noun_at[i] = static_cast<int>(f.nouns.size());
@@ -9724,6 +9746,12 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 const Noun& n = f.nouns[static_cast<std::size_t>(s.noun)];
                 m.word = n.word;
                 m.number = n.number;
+                // ("One of the buyers is Fenna ... She sits in the third row": one of many is one.)
+                if (const int at = n.first; n.number > 1 && at >= 3 &&
+                                            f.p.words[static_cast<std::size_t>(at) - 2].low == "of" &&
+                                            f.p.words[static_cast<std::size_t>(at) - 3].low == "one" &&
+                                            is_determiner(f.p.words[static_cast<std::size_t>(at) - 1].low))
+                    m.number = 1;
                 m.film = n.film && !n.idle && !n.absorbed;
                 m.person = is_person(n.kinds);
                 m.creature = !n.known || n.creature;

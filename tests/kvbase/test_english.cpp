@@ -2969,6 +2969,21 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "Later a woman brings in a puppy for his first bath.",
           "He is a golden retriever, only ten weeks old."},
          {"assistant", "woman", "puppy"}},
+        // Someone's word whose usual sense is a part of a plant, where no plant is near, is their tool.
+        {{"The sailmaker sits at her bench by the window.", "Her needle flashes in and out of the canvas."},
+         {"sailmaker", "needle"}},
+        // Someone's voice is them speaking; one of many is one, whom "she" after may mean.
+        {{"The auctioneer, a tall woman called Ruth, starts the sale.",
+          "Ruth's voice rings out over the ring.", "One of the buyers is Nia, who farms up the valley.",
+          "She bids on the first heifer."},
+         {"auctioneer", "auctioneer", "buyer", "buyer"}},
+        // A name said of its subject is no one a pronoun after means; a time said first before "there is"
+        // is no subject.
+        {{"At eight the vet arrives in a small van.",
+          "The vet is called Zainab, and she has come to see the old tortoise.",
+          "He is a giant tortoise from far away, and he is over a hundred years old.",
+          "This time there are geese on the far bank."},
+         {"vet", "vet", "tortoise", "goose"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
