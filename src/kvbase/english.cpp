@@ -1175,6 +1175,11 @@ Parse parse(const std::string& text) {
                 if (w.tag.rfind("v", 0) == 0 && j >= 2 && known_noun(w.low) && more_noun_than_verb(w.low) &&
                     number_word(split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1))).low))
                     odd += 2;
+                // Nor is a word right after "of" a verb said of anything ("a cloud of gulls and rooks
+                // follows": not ones that gull and rook).
+                if (w.tag.rfind("v", 0) == 0 && w.tag != "v-d" && j >= 2 && known_noun(w.low) &&
+                    split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1))).low == "of")
+                    odd += 2;
                 // Nor is "evening" one that evens ("tomorrow evening the vans roll in"; "by evening the man
                 // has gone").
                 if (w.low == "evening" && (w.tag == "g" || w.tag == "v")) {
@@ -5107,6 +5112,11 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         n.film = !best->known || best->filmable;
         n.kinds = best->kinds;
         n.creature = best->creature;
+        // ("The wool hangs in loose skeins, creamy white,": a colour the grammar reads uncounted, with no
+        // article, is no one, whatever the lexicon's usual sense of the word.)
+        if (n.creature && w.tag == "n-u" && more_adjective_than_noun(w.low) &&
+            links_of(p, static_cast<int>(i), "D", true).empty())
+            n.film = n.creature = false;
         // ("The public library has been closed": a phrase the lexicon has whole as a sort of its last word in
         // a sense that is no thing, where that word's usual sense is one, is that thing: the building.)
         if (n.first != n.head && best->known && !best->filmable && !best->creature && head.known &&
@@ -9819,9 +9829,17 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     // "Kate and her father": the one Kate was said to be the daughter of, by that one's word.
                     const Resolved got = resolve(1, false, s.word, "", true, sex_said(owner_said));
                     // (Or by the word the kin is known by: "His daughter Kate is the deckhand".)
+                    // (Of the sex the word says: "Jonas's daughter, Ilse ... Her mother, Greta," is not
+                    // Jonas.)
+                    const auto sex_known = [&](const std::string& w) {
+                        const auto c = called.find(w);
+                        return c != called.end() && c->second != 0 ? c->second : sex_of(w);
+                    };
                     for (auto it = kin_of.rbegin(); it != kin_of.rend() && !got.word.empty(); ++it)
                         if ((it->kin == got.word || it->as == got.word) &&
-                            kin_tie(it->kin) == kin_inverse(tie) && it->owner != got.word) {
+                            kin_tie(it->kin) == kin_inverse(tie) && it->owner != got.word &&
+                            (sex_of(n.word) == 0 || sex_known(it->owner) == 0 ||
+                             sex_of(n.word) == sex_known(it->owner))) {
                             m.word = it->owner;
                             break;
                         }

@@ -240,10 +240,12 @@ Chain chain_walk(unsigned long offset) {
     if (c.filmable && c.abstract && std::find(c.kinds.begin(), c.kinds.end(), "speech act") != c.kinds.end())
         c.filmable = false;
     // A structure that stands up on its own ("a tower", "the bridge", "a silo", "the rope bridge") is a thing
-    // one films, not what is built into the land ("the walls", "a terrace").
+    // one films, not what is built into the land ("the walls", "a terrace"); so is anything wound in loops
+    // ("the skeins drip", "a hank of yarn").
     if (artifact && !c.filmable && !c.kinds.empty() &&
         (c.kinds.front() == "structure" || c.kinds.front() == "bridge" ||
-         std::find(c.kinds.begin(), c.kinds.end(), "tower") != c.kinds.end()))
+         std::find(c.kinds.begin(), c.kinds.end(), "tower") != c.kinds.end() ||
+         std::find(c.kinds.begin(), c.kinds.end(), "coil") != c.kinds.end()))
         c.filmable = true;
     // A room of a building is a thing one films, as the building is ("the sewing room", "a stall"), and so
     // is a storey of one ("the loft", "a cellar"), a barrier built ("the fence", "a stone wall"), a flue

@@ -2984,6 +2984,18 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "He is a giant tortoise from far away, and he is over a hundred years old.",
           "This time there are geese on the far bank."},
          {"vet", "vet", "tortoise", "goose"}},
+        // A word right after "of" is no verb, though the lexicon has one of it.
+        {{"Behind the plough comes a cloud of gulls and rooks."}, {"gull+rook"}},
+        // Anything wound in loops is a thing one films; a colour said uncounted is no one a pronoun means.
+        {{"The skeins hang over the rail, still dripping.",
+          "The apprentice, a young man called Idris, carries in the sacks.",
+          "The wool hangs in loose skeins, creamy white, like a girl's hair.",
+          "He ties each skein with string."},
+         {"skein", "apprentice", "wool", "apprentice"}},
+        // Kin of one sex is no one the script called by the other.
+        {{"The potter is called Ivan, and he has thrown pots here for years.", "His daughter Mira is twelve.",
+          "Her mother, Vera, brings out bread.", "Mira and her mother sit on the step."},
+         {"potter", "daughter", "mother", "daughter+mother"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
