@@ -1170,16 +1170,16 @@ Parse parse(const std::string& text) {
                         look_up(next.low).filmable && !adjective(before.low) && !is_determiner(before.low))
                         odd += 2;
                 }
-                // Nor is a noun after a number its verb, the number read as ones that do it ("with one ear up
-                // and one ear down").
-                if (w.tag.rfind("v", 0) == 0 && j >= 2 && known_noun(w.low) && more_noun_than_verb(w.low) &&
-                    number_word(split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1))).low))
-                    odd += 2;
-                // Nor is a word right after "of" a verb said of anything ("a cloud of gulls and rooks
-                // follows": not ones that gull and rook).
-                if (w.tag.rfind("v", 0) == 0 && w.tag != "v-d" && j >= 2 && known_noun(w.low) &&
-                    split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1))).low == "of")
-                    odd += 2;
+                if (w.tag.rfind("v", 0) == 0 && j >= 2 && known_noun(w.low)) {
+                    const std::string before =
+                        split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1))).low;
+                    // Nor is a noun after a number its verb, the number read as ones that do it ("with one
+                    // ear up and one ear down").
+                    if (number_word(before) && more_noun_than_verb(w.low)) odd += 2;
+                    // Nor is a word right after "of" a verb said of anything ("a cloud of gulls and rooks
+                    // follows": not ones that gull and rook).
+                    if (before == "of" && w.tag != "v-d") odd += 2;
+                }
                 // Nor is "evening" one that evens ("tomorrow evening the vans roll in"; "by evening the man
                 // has gone").
                 if (w.low == "evening" && (w.tag == "g" || w.tag == "v")) {
