@@ -1007,6 +1007,21 @@ Parse parse(const std::string& text) {
                         if (!s_verb_as_noun) s_verb_as_noun = j + 1;
                     }
                 }
+                // Nor is a thing one films, said after a noun of what it is, a verb whose object is a verb's
+                // "-s" form said of where it is ("a boat shed stands among the birches", not the boat that
+                // shed the stands).
+                if (j >= 2 && (w.tag == "v" || w.tag == "v-d") && known_noun(w.low) &&
+                    look_up(w.low).filmable && j + 2 < static_cast<int>(linkage_get_num_words(lk))) {
+                    const Word what = split_word(linkage_get_word(lk, static_cast<std::size_t>(j - 1)));
+                    const Word next = split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 1)));
+                    const std::string after =
+                        split_word(linkage_get_word(lk, static_cast<std::size_t>(j + 2))).low;
+                    if ((what.tag.rfind("n", 0) == 0 || what.tag.rfind("s", 0) == 0) && !s_form(what.low) &&
+                        known_noun(what.low) && !look_up(what.low).plural && next.tag.rfind("n", 0) == 0 &&
+                        s_form(next.low) && verb_word(next.low) &&
+                        (is_place_preposition(after) || after == "in" || after == "on" || after == "at"))
+                        odd += 2;
+                }
                 // Nor are two verbs "and" joins of two tenses ("forty men worked in this pit, with picks and
                 // shovels": not men who worked and shovels).
                 if (j >= 2 && w.tag == "v" && s_form(w.low)) {
@@ -5674,6 +5689,14 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
         if (const bool shape = !leads && ni >= 0 && some_sense_a_shape(head.base);
             shape || (!leads && ni >= 0 && some_sense_a_group(head.base))) {
             const std::vector<int> ds = links_of(p, w, "D", true);
+            // (Of a made stuff said bare, in one of it or many, it is the stuff in that shape: "bolts of
+            // velvet", "a coil of rope".)
+            if (shape)
+                for (int j : of_what(w))
+                    if (const Entry& of = look_up(p.words[static_cast<std::size_t>(j)].low);
+                        of.known && of.filmable && !of.creature && !of.plural &&
+                        links_of(p, j, "D", true).empty())
+                        leads = true;
             if (std::any_of(ds.begin(), ds.end(), [&](int d) {
                     const std::string& det = p.words[static_cast<std::size_t>(d)].low;
                     return det == "a" || det == "an";
@@ -6442,6 +6465,16 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 !a_power_of_the_body(look_up(p.words[static_cast<std::size_t>(target)].low)) &&
                 possessive_number(p.words[static_cast<std::size_t>(det.front())].low))
                 continue;
+            // "His pumpkin is huge", "her apples are ripe": a plant someone grows, or what it gives, is the
+            // place, as any plant is, not its grower.
+            if (const std::vector<int> det = links_of(p, target, "D", true);
+                held >= 0 && !own_thing && !det.empty() &&
+                possessive_number(p.words[static_cast<std::size_t>(det.front())].low) &&
+                !held_entry.filmable && !held_entry.creature &&
+                std::ranges::any_of(held_entry.kinds, [](const std::string& k) {
+                    return k == "plant" || k == "produce" || k == "plant part" || k == "fodder";
+                }))
+                continue;
             bool by_possessive = false;
             for (int d : links_of(p, target, "D", true))
                 if (int pn = possessive_number(p.words[static_cast<std::size_t>(d)].low); pn && !own_thing) {
@@ -6965,14 +6998,14 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
         "(?:from|up|down|across|along|at|near|beyond|over|on|in) (?:the |his |her |their |an? )?(?:[a-z-]+ "
         "){0,2}?[A-Za-z]+(?:'s)?";
     // A sentence that opens with its subject and a copula ("Tom's deckhand is", "The collie was", "The
-    // warden of the hut is").
+    // warden of the hut is", "The cook tonight is").
     // (A word of where or when may come first: "Here the farmer is a young woman called Bethan".)
     // (Or a clause of who it is after it: "The engineer who drives it is a woman called Nia"; or where it is:
     // "The oldest donkey at the sanctuary is".)
     static const std::string SUBJECT_IS =
         "^(?:(?:Here|There|Today|Tonight|Now),? )?(?:[Tt]he|[Hh]is|[Hh]er|[Tt]heir|[Ii]ts|[Oo]ur|(?:[Tt]he "
         ")?[A-Za-z]+'s) "
-        "(?:[a-z-]+ )?(?!(?:here|there)\\b)([a-z]+) "
+        "(?:[a-z-]+ )?(?!(?:here|there|today|tonight)\\b)([a-z]+) "
         "(?:of (?:the|this|that) (?:[a-z-]+ )?[a-z]+ (?:out |in )?|on [a-z]+ |(?:at|in|on) the [a-z]+ |here "
         "|there )?(?:who [a-z]+(?: "
         "(?!is\\b|was\\b)[a-z]+){0,3} )?"
@@ -6985,7 +7018,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                                           "(?:called|named) " +
                                           NAME + "\\b");
     static const kv::re::Pattern is_set_off(
-        SUBJECT_IS + "(?:(?:an?|the|his|her|their) (?:[a-z]+'s )?|[A-Z][a-z]+'s )(?:[a-z-]+ )?([a-z]+)(, " +
+        SUBJECT_IS + "(?:(?:an?|the|his|her|their) (?:[a-z]+'s )?|[A-Z][a-z]+'s )(?:[a-z-]+ )?([a-z]+)(,? " +
         NAME + ")(?:,|[.!?]$)");
     // (Or in a clause "and" joins: "..., and the boy is her nephew, Sion".)
     static const kv::re::Pattern and_is_set_off(
@@ -7899,7 +7932,7 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
             said = kv::re::sub(" (?:called|named) " + n->group(3) + "\\b", "", said, 1);
         }
         // "Tom's deckhand is his niece, Kate,": the name is the subject's, which the sentence says the other
-        // is.
+        // is (with its comma or without: "The climber is his nephew Ravi").
         for (const kv::re::Pattern* set_off : {&is_set_off, &and_is_set_off})
             if (auto n = set_off->search(said);
                 n && !bound.count(n->group(4)) && nameable(n->group(1)) && nameable(n->group(2)) &&

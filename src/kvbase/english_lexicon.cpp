@@ -311,7 +311,7 @@ Chain chain_walk(unsigned long offset) {
     c.food = std::any_of(c.kinds.begin(), c.kinds.end(),
                          [](const std::string& k) {
                              return k == "baked goods" || k == "dish" || k == "dairy product" ||
-                                    k == "seafood" || k == "meat";
+                                    k == "seafood" || k == "meat" || k == "sweet";
                          }) &&
              std::none_of(c.kinds.begin(), c.kinds.end(),
                           [](const std::string& k) { return k == "liquid" || k == "beverage"; });
@@ -622,12 +622,16 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 e.filmable = true;
                 e.abstract = false;
                 std::swap(e.kinds, c.kinds);
-            } else if ((untold || counted) && !e.filmable && !made_usual && !e.creature && !e.kinds.empty() &&
-                       e.kinds.front() == "position" && c.filmable && !c.living && !c.person && !c.instance &&
-                       !c.kinds.empty() && c.kinds.front() != "military installation" &&
-                       std::find(c.kinds.begin(), c.kinds.end(), "device") != c.kinds.end()) {
+            } else if (!e.filmable && !made_usual && !e.creature && !e.kinds.empty() &&
+                       ((untold || counted) || (e.kinds.front() == "space" && count > 0)) &&
+                       (e.kinds.front() == "position" || e.kinds.front() == "space") && c.filmable &&
+                       !c.living && !c.person && !c.instance && !c.kinds.empty() &&
+                       c.kinds.front() != "military installation" &&
+                       std::find(c.kinds.begin(), c.kinds.end(),
+                                 e.kinds.front() == "space" ? "furniture" : "device") != c.kinds.end()) {
                 // Nor a place where one stands, before a made thing that stands there: "orange posts mark
-                // out the course".
+                // out the course"; nor a space kept for sitting, before what one sits on, however seldom the
+                // texts use that sense: "forty seats".
                 e.filmable = true;
                 e.natural = false;
                 std::swap(e.kinds, c.kinds);
@@ -639,9 +643,10 @@ Entry entry_of(IndexPtr idx, bool plural) {
                 e.abstract = e.group = false;
                 e.natural = true;
                 std::swap(e.kinds, c.kinds);
-            } else if ((untold || counted) && shape && e.abstract && !e.filmable && !made_usual && c.food &&
-                       !c.person && !c.instance) {
-                // So with what is eaten, before a shape of it: "the doughnuts", not rings.
+            } else if ((((untold || counted) && shape) || idx->tagged_cnt == 0) && e.abstract &&
+                       !e.filmable && !made_usual && c.food && !c.person && !c.instance) {
+                // So with what is eaten, before a shape of it ("the doughnuts", not rings), or before any
+                // idea where no sense was counted ("the stew", not a fret).
                 e.abstract = false;
                 made_usual = food = true;
                 std::swap(e.kinds, c.kinds);

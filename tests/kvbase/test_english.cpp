@@ -2996,6 +2996,23 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         {{"The potter is called Ivan, and he has thrown pots here for years.", "His daughter Mira is twelve.",
           "Her mother, Vera, brings out bread.", "Mira and her mother sit on the step."},
          {"potter", "daughter", "mother", "daughter+mother"}},
+        // The work a subject is said to be, of a name set beside a person or their kin with no comma, and
+        // after a word of when.
+        {{"The cook tonight is a tall woman called Greta.", "Greta stirs the pot.",
+          "The lookout this morning is her nephew Kasim.", "Kasim climbs the mast."},
+         {"cook", "cook", "lookout", "lookout"}},
+        // Food made of sugar is a thing one films, and so is a dish whose word's senses were never counted
+        // apart; a shape or a heap of a made stuff is that stuff.
+        {{"The stew simmers on the stove.", "A dish of toffee sits by the till.",
+          "The fudge is cut into squares.", "Bolts of linen lie on the table.",
+          "A coil of wire hangs on the wall."},
+         {"stew", "toffee", "fudge", "linen", "wire"}},
+        // A made thing named after what it is for or made of, before a verb, is no verb itself; seats are
+        // what one sits on; a plant someone grows is the place, not its grower.
+        {{"A stone shed stands at the end of the quay.", "A brick shed stands by the gate.",
+          "There are sixty seats in the little chapel.", "The farmer checks the gate.",
+          "His turnips are small this year.", "His sons carry the sacks."},
+         {"shed", "shed", "seat", "farmer", "-", "son"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
