@@ -24,6 +24,7 @@
 #include "kvbase/searches/sentences.h"
 
 namespace kvbase::english {
+bool plain_person(const std::string& w);
 namespace {
 
 // Parse limits: a sentence gets this long before the parser hands on the best linkage found so far, and only
@@ -584,11 +585,14 @@ Parse parse(const std::string& text) {
                 // (Nor the last of things joined: "the man and the dog sit".)
                 if (std::string_view(said).substr(0, static_cast<std::size_t>(m.start(0))).ends_with("and "))
                     return m.group(0);
-                // (Nor a word of a thing after it: "the horse box rattling", "the cattle ring, where".)
+                // (Nor a word of a thing after it: "the horse box rattling", "the cattle ring, where"; nor a
+                // helping verb of either number, "the fox will rest".)
+                static const std::set<std::string, std::less<>> either_number{
+                    "will", "can", "may", "must", "might", "could", "would", "should", "shall"};
                 const bool plural_verb =
                     verb == "are" || verb == "were" || verb == "have" ||
                     (verb_word(verb) && !verb_form(verb) && !adjective(verb) && !look_up(verb).filmable &&
-                     !look_up(noun + " " + verb).known && m.participated(4));
+                     !either_number.count(verb) && !look_up(noun + " " + verb).known && m.participated(4));
                 return plural_verb ? m.group(1) + noun + "s " + verb + (m.participated(4) ? m.group(4) : "")
                                    : m.group(0);
             },
@@ -4606,6 +4610,15 @@ bool laid_over(const Entry& e) {
            !has("headdress") && !has("apparel") && !has("handwear") && !has("neckwear");
 }
 
+// A pair of lenses one wears ("glasses", "spectacles", "goggles").
+bool eyeglasses(const Entry& e) {
+    const auto says = [](const std::vector<std::string>& words) {
+        return std::ranges::find(words, "spectacles") != words.end() ||
+               std::ranges::find(words, "eyeglasses") != words.end();
+    };
+    return e.known && (e.base == "spectacles" || says(e.synonyms) || says(e.kinds));
+}
+
 bool solid_stuff(const Entry& stuff) {
     return stuff.known && !stuff.creature &&
            std::any_of(stuff.kinds.begin(), stuff.kinds.end(),
@@ -4792,6 +4805,19 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                         first_subject = true;
                 if (first_subject && flaws(p2) <= flaws(f.p)) f.p = std::move(p2);
             }
+        }
+    }
+    {
+        // "The keeper, a tall woman, and her son live here": a man or a woman set off after someone, before
+        // the "and" that joins another to them, is that someone, not a third. Read without it.
+        static const kv::re::Pattern set_off_before_and(
+            "\\b([a-z]+), (?:an? (?:[a-z-]+,? ){0,3}([a-z]+)(?: (?:called|named) [A-Z][a-z]+)?), and ");
+        if (auto m = set_off_before_and.search(text);
+            m && is_person_word(look_up(m->group(1)).base) && !look_up(m->group(1)).plural &&
+            plain_person(look_up(m->group(2)).base) && !look_up(m->group(2)).plural) {
+            const std::string again = text.substr(0, static_cast<std::size_t>(m->end(1))) + " and " +
+                                      text.substr(static_cast<std::size_t>(m->end(0)));
+            if (Parse p2 = read_parse(again); has_subject(p2) && flaws(p2) <= flaws(f.p)) f.p = std::move(p2);
         }
     }
     {
@@ -6438,8 +6464,10 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                 people_group || (some_of && held >= 0) ||
                 held >= 0 && f.nouns[static_cast<std::size_t>(held)].film &&
                     // (Nor one whose usual sense is a creature, some other a part: "Lucy's calf".)
-                    (!held_entry.part || held_entry.creature || laid_over(held_entry) ||
-                     made_of_a_part(f.nouns[static_cast<std::size_t>(held)].word) ||
+                    // (Spectacles are worn as clothes are, though the lexicon files them as an instrument:
+                    // "her glasses hang on a cord".)
+                    ((!held_entry.part && !eyeglasses(held_entry)) || held_entry.creature ||
+                     laid_over(held_entry) || made_of_a_part(f.nouns[static_cast<std::size_t>(held)].word) ||
                      set_beside.count(f.nouns[static_cast<std::size_t>(held)].word) ||
                      (f.nouns[static_cast<std::size_t>(held)].creature &&
                       f.nouns[static_cast<std::size_t>(held)].first <
@@ -7116,10 +7144,11 @@ std::vector<std::string> said_without_names_once(const std::vector<std::string>&
                                                  IS);
         // ("Robbie, who is eighteen, has just started as an apprentice": past a clause set off after the
         // name.)
-        // ("Ada, a small sharp woman in a green scarf, is a buyer": or past what is set off after it.)
+        // ("Ada, a small sharp woman in a green scarf, is a buyer", "Sam, her brother, is a painter too": or
+        // past what is set off after it.)
         static const kv::re::Pattern who_then_is(
             "^" + NAME + "(?: (" + SURNAME +
-            "))?, (?:who|whose|an?|the) [^,]+,(?: has| have)?(?: just| now| also)?" + IS);
+            "))?, (?:who|whose|an?|the|his|her|their) [^,]+,(?: has| have)?(?: just| now| also)?" + IS);
         // "A young woman named Nia is the station mechanic": the name given, then what that one is.
         static const kv::re::Pattern called_is(
             "^(?:[Aa]n?|[Tt]he) (?:[a-z-]+,? ){0,3}?[a-z]+ (?:called|named) " + NAME + "(?: (" + SURNAME +
@@ -9012,9 +9041,12 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                     sex != 0 && sex_of(m.word) == -sex && (c == called.end() || c->second != sex))
                     return false;
                 // (Nor one whose given name the grammar lists as of the other sex only: "Marco borrows a
-                // mule. She is a patient grey animal".)
-                if (int given = 0; sex != 0 && !m.word.empty() && !known_noun(m.word) &&
-                                   given_name(kv::text::capitalize(m.word), &given) && given == -sex)
+                // mule. She is a patient grey animal"; though the lexicon has the name as something else:
+                // "Tom whistles, and she comes", not a tomcat.)
+                if (int given = 0;
+                    sex != 0 && !m.word.empty() &&
+                    (!known_noun(m.word) || ((m.person || m.creature) && !is_person_word(m.word))) &&
+                    given_name(kv::text::capitalize(m.word), &given) && given == -sex)
                     return false;
                 // (A word two names were given may be either: "Beatriz, the younger of the two assistants",
                 // "Karim, her other assistant".)
@@ -9164,18 +9196,27 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                 return o.creature && o.pos < it_before && o.pos > opener_ends && o.number == number &&
                        acted_on(o.pos) && fits(o, true);
             });
-            // (Nor where a thing is taken from: "she takes a felt cone from a drawer, and it stands up" is
-            // the cone, which the verb acts on.)
+            // (Nor where a thing is taken from, put or done: "she takes a felt cone from a drawer, and it
+            // stands up", "he unrolls the wing on the grass, and it spreads out": what the verb acts on
+            // before the phrase.)
+            // (Of the one verb: not "the cook feeds a gull that nests on the chimney, and it smokes".)
             const auto taken_from = [&](const Mention& m) {
-                const bool from = std::any_of(f.p.links.begin(), f.p.links.end(), [&](const Link& k) {
-                    if (k.r != m.pos || k.label.rfind("J", 0) != 0) return false;
-                    const std::string& by = f.p.words[static_cast<std::size_t>(k.l)].low;
-                    return by == "from" || by == "off";
+                // (The phrase's verb, or the noun it is said of: "a small pot from the shelf".)
+                std::set<int> verbs, of_nouns;
+                for (const Link& k : f.p.links)
+                    if (k.r == m.pos && k.label.rfind("J", 0) == 0)
+                        for (const Link& v : f.p.links)
+                            if (v.r == k.l && v.label.rfind("MV", 0) == 0)
+                                verbs.insert(v.l);
+                            else if (v.r == k.l && v.label.rfind("M", 0) == 0)
+                                of_nouns.insert(v.l);
+                return std::any_of(named.begin(), named.end(), [&](const Mention& o) {
+                    return o.pos < m.pos && o.pos > opener_ends && o.number == number && fits(o, true) &&
+                           std::any_of(f.p.links.begin(), f.p.links.end(), [&](const Link& k) {
+                               return k.r == o.pos && k.label.rfind("O", 0) == 0 &&
+                                      (verbs.count(k.l) || of_nouns.count(o.pos));
+                           });
                 });
-                return from && std::any_of(named.begin(), named.end(), [&](const Mention& o) {
-                           return o.pos < m.pos && o.pos > opener_ends && o.number == number &&
-                                  object_of_verb(o.pos) && fits(o, true);
-                       });
             };
             for (auto m = named.rbegin(); m != named.rend(); ++m)
                 if (m->pos < it_before && m->number == number && fits(*m, true) && m->pos > opener_ends &&

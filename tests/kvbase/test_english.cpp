@@ -3013,6 +3013,21 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
           "There are sixty seats in the little chapel.", "The farmer checks the gate.",
           "His turnips are small this year.", "His sons carry the sacks."},
          {"shed", "shed", "seat", "farmer", "-", "son"}},
+        // A given name the lexicon has as something else is still of the sex the grammar lists it by; a
+        // man or a woman set off before an "and" is the one before them; spectacles are worn.
+        {{"A collie runs off across the field.", "Tom whistles, and she comes back.",
+          "The warden, a tall woman, and her son live in the cottage.",
+          "The potter is a small woman with grey hair.", "Her spectacles hang on a cord."},
+         {"collie", "man+collie", "warden+son", "potter", "potter"}},
+        // What a verb acts on, before a phrase of where, is what an "it" after means; a helping verb is of
+        // either number.
+        {{"The baker sets the tray on the bench, and it cools there.",
+          "She spreads the cloth on the table, and it hangs down to the floor.",
+          "The fox will sleep in the pen until it can run again."},
+         {"baker+tray", "baker+cloth", "fox"}},
+        // Kin set off after a name leaves it the work the sentence says it is.
+        {{"Ines mends the nets on the quay.", "Owen, her brother, is a boatbuilder too.", "Owen laughs."},
+         {"woman", "boatbuilder", "boatbuilder"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
