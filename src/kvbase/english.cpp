@@ -10070,6 +10070,21 @@ void resolve_all(const std::vector<Item>& items, std::vector<Facts>& facts,
                                     (sex_of(prev.word) == sex || (c != called.end() && c->second == sex)))
                                     found.insert(prev.word);
                             }
+                        // (Of two, the one of its age: "the boy" is the son, not his father.)
+                        const auto young = [](const std::string& w) {
+                            const auto child = [](const std::string& x) {
+                                return x == "child" || x == "juvenile" || x == "male child" ||
+                                       x == "female child";
+                            };
+                            return kin_tie(w) < 0 || std::ranges::any_of(look_up(w).kinds, child) ||
+                                   std::ranges::any_of(look_up(w).synonyms, child);
+                        };
+                        if (found.size() > 1) {
+                            std::set<std::string> of_age;
+                            for (const std::string& w : found)
+                                if (young(w) == young(n.word)) of_age.insert(w);
+                            if (of_age.size() == 1) found = of_age;
+                        }
                         if (found.size() == 1 && !plain_person(*found.begin())) {
                             m.word = *found.begin();
                             plain_as[n.word] = m.word;

@@ -3028,6 +3028,11 @@ TEST(English, MainClauseSubjectPronounsAndWhatIsNeverTheSubject) {
         // Kin set off after a name leaves it the work the sentence says it is.
         {{"Ines mends the nets on the quay.", "Owen, her brother, is a boatbuilder too.", "Owen laughs."},
          {"woman", "boatbuilder", "boatbuilder"}},
+        // "The boy" after a man and his son is the son, of his age.
+        {{"The ferryman and his son Ivo row across the river.", "The boy trails a hand in the cold water."},
+         {"ferryman+son", "son"}},
+        {{"The shepherd walks up the hill, and his grandson Cai runs ahead.", "The boy stops at the gate."},
+         {"shepherd+grandson", "grandson"}},
         // A sort of bridge stands on its own, as a bridge does.
         {{"The Rope Bridge.", "The old bridge hangs across the gorge now."}, {"-", "bridge"}},
     };
