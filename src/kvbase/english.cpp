@@ -587,12 +587,10 @@ Parse parse(const std::string& text) {
                     return m.group(0);
                 // (Nor a word of a thing after it: "the horse box rattling", "the cattle ring, where"; nor a
                 // helping verb of either number, "the fox will rest".)
-                static const std::set<std::string, std::less<>> either_number{
-                    "will", "can", "may", "must", "might", "could", "would", "should", "shall"};
                 const bool plural_verb =
                     verb == "are" || verb == "were" || verb == "have" ||
                     (verb_word(verb) && !verb_form(verb) && !adjective(verb) && !look_up(verb).filmable &&
-                     !either_number.count(verb) && !look_up(noun + " " + verb).known && m.participated(4));
+                     !is_modal(verb) && !look_up(noun + " " + verb).known && m.participated(4));
                 return plural_verb ? m.group(1) + noun + "s " + verb + (m.participated(4) ? m.group(4) : "")
                                    : m.group(0);
             },
@@ -6485,24 +6483,20 @@ Facts read_facts(const std::string& text, bool creatures, const std::map<std::st
                                     f.nouns[static_cast<std::size_t>(ni)].creature;
                         break;
                     }
-            // "Their scent drifts", "their long shadows stretch": what is sensed of them is none of them.
-            // (But a sound that is the owner's own power, "her voice", is the owner speaking.)
             if (const std::vector<int> det = links_of(p, target, "D", true);
                 held >= 0 && !own_thing && !det.empty() &&
-                sensed_of_a_thing(look_up(p.words[static_cast<std::size_t>(target)].low)) &&
-                !a_power_of_the_body(look_up(p.words[static_cast<std::size_t>(target)].low)) &&
-                possessive_number(p.words[static_cast<std::size_t>(det.front())].low))
-                continue;
-            // "His pumpkin is huge", "her apples are ripe": a plant someone grows, or what it gives, is the
-            // place, as any plant is, not its grower.
-            if (const std::vector<int> det = links_of(p, target, "D", true);
-                held >= 0 && !own_thing && !det.empty() &&
-                possessive_number(p.words[static_cast<std::size_t>(det.front())].low) &&
-                !held_entry.filmable && !held_entry.creature &&
-                std::ranges::any_of(held_entry.kinds, [](const std::string& k) {
-                    return k == "plant" || k == "produce" || k == "plant part" || k == "fodder";
-                }))
-                continue;
+                possessive_number(p.words[static_cast<std::size_t>(det.front())].low)) {
+                // "Their scent drifts", "their long shadows stretch": what is sensed of them is none of them.
+                // (But a sound that is the owner's own power, "her voice", is the owner speaking.)
+                if (sensed_of_a_thing(held_entry) && !a_power_of_the_body(held_entry)) continue;
+                // "His pumpkin is huge", "her apples are ripe": a plant someone grows, or what it gives, is
+                // the place, as any plant is, not its grower.
+                if (!held_entry.filmable && !held_entry.creature &&
+                    std::ranges::any_of(held_entry.kinds, [](const std::string& k) {
+                        return k == "plant" || k == "produce" || k == "plant part" || k == "fodder";
+                    }))
+                    continue;
+            }
             bool by_possessive = false;
             for (int d : links_of(p, target, "D", true))
                 if (int pn = possessive_number(p.words[static_cast<std::size_t>(d)].low); pn && !own_thing) {
